@@ -1,0 +1,4 @@
+#include "core/bitboard.h"
+
+// Placeholder until the module is built.
+void initialiseBitboards() {}

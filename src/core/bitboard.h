@@ -1,0 +1,4 @@
+// Bitboard: square sets, their primitives and the attack tables.
+#pragma once
+
+void initialiseBitboards();

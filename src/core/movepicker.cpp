@@ -1,0 +1,4 @@
+#include "core/movepicker.h"
+
+// Placeholder until the module is built.
+void initialiseMoveGeneration() {}

@@ -1,0 +1,4 @@
+// The staged move picker.
+#pragma once
+
+void initialiseMoveGeneration();

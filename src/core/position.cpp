@@ -1,0 +1,4 @@
+#include "core/position.h"
+
+// Placeholder until the module is built.
+void initialisePosition() {}

@@ -1,0 +1,4 @@
+#include "evaluation/evaluationtables.h"
+
+// Placeholder until the module is built.
+void initialiseEvaluation() {}

@@ -1,0 +1,4 @@
+// Evaluation tables and initialiser.
+#pragma once
+
+void initialiseEvaluation();

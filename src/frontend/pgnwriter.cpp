@@ -1,0 +1,4 @@
+#include "frontend/pgnwriter.h"
+
+// Placeholder until the module is built.
+void initialisePgn() {}

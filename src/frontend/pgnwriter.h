@@ -1,0 +1,4 @@
+// SAN and PGN writing.
+#pragma once
+
+void initialisePgn();

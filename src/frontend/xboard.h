@@ -1,0 +1,5 @@
+// Xboard: the UCI command loop and options.
+#pragma once
+
+void initialiseXboard();
+void runUciLoop();

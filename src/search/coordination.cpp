@@ -1,0 +1,4 @@
+#include "search/coordination.h"
+
+// Placeholder until the module is built.
+void initialiseCoordination() {}

@@ -1,0 +1,4 @@
+#include "search/hash.h"
+
+// Placeholder until the module is built.
+void initialiseDefaultHashTable() {}

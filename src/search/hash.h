@@ -1,0 +1,4 @@
+// Hash: the transposition tables.
+#pragma once
+
+void initialiseDefaultHashTable();

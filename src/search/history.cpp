@@ -1,0 +1,4 @@
+#include "search/history.h"
+
+// Placeholder until the module is built.
+void initialiseSearch() {}

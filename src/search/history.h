@@ -1,0 +1,4 @@
+// History, killers and search tables.
+#pragma once
+
+void initialiseSearch();

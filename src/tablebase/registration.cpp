@@ -1,0 +1,4 @@
+#include "tablebase/registration.h"
+
+// Placeholder until the module is built.
+void initialiseTablebase() {}

@@ -1,0 +1,4 @@
+// Tablebase file registration.
+#pragma once
+
+void initialiseTablebase();
