@@ -1,0 +1,154 @@
+// Search context: the whole working state of one search thread.
+//
+// A context is a plain record copied whole. The fields another thread reads
+// or writes while a search runs (stopRequested, ponderMode, state,
+// timeUpWhilePondering, rootUnstable, nodeCount) are plain fields reached
+// through the relaxed-atomic accessors at the end of this header, so the
+// record stays copyable and the cross-thread accesses stay race-free.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "core/position.h"
+#include "tarvendil.h"
+
+struct HashTable;
+struct PawnHashEntry;
+struct EvalHashEntry;
+struct SearchContext;
+
+constexpr int PLY_RECORD_COUNT = 66;   // plies 0..65
+constexpr int KEY_HISTORY_SIZE = 166;  // 100 game positions before the root, then one per ply
+constexpr int KEY_HISTORY_ROOT = 100;  // entry of the root position
+constexpr int MAX_PV_LENGTH = 66;
+
+// thread state (SearchContext::state); there is no state 2
+enum SearchState { searchRunning = 0, searchStopped = 1, searchIdle = 3 };
+
+// codes passed to a SearchEventHandler
+enum SearchEvent {
+    searchFinished = 1,
+    pvRequested = 2,
+    newBestMove = 3,
+    rootMoveStarted = 4,
+    periodicUpdate = 5
+};
+
+typedef void (*SearchEventHandler)(int event, SearchContext* context);
+
+// The node at ply p and the move made from it. The node part (pawnKey,
+// enPassantSquare, kingSquare, castlingRights, halfMoveClock, occupied,
+// piecesOfColor) is written once per node by savePlyState, the rest with
+// each move.
+struct PlyRecord {
+    Move killerMoves[4];       // [0], [1] this ply's killers; [2], [3] those of ply p - 2
+    Move currentMove;          // the move made from this ply
+    uint8_t givesCheck;        // that move gives check
+    int32_t capturedPiece;     // piece on the target square before the move, 0 = none
+    int32_t movedPiece;        // castling rook, en-passant victim, or promoting pawn
+    int32_t displacedPiece;    // castling: former content of the rook's target square
+    int32_t enPassantSquare;   // before the move, -1 = none
+    int32_t movedPieceSquare;  // rook origin, en-passant victim square, or promotion from square
+    int32_t displacedSquare;   // castling: the rook's target square
+    int32_t kingSquare;        // king of the side to move
+    uint8_t castlingRights;    // before the move
+    int32_t halfMoveClock;     // before the move
+    Bitboard occupied;         // before the move
+    Bitboard piecesOfColor[2]; // before the move
+    uint64_t hashValue;        // before the move
+    uint64_t pawnKey;          // before the move
+    PackedScore balance;       // before the move
+};
+
+struct PrincipalVariation {
+    uint16_t moves[MAX_PV_LENGTH]; // bits 0-15 of each move
+    int32_t length;
+    int32_t value;                 // set for the root line only
+};
+
+struct SearchContext {
+    int32_t ply;                 // distance from the root, below 66
+    int32_t iteration;           // iterative-deepening iteration (UCI depth)
+    int32_t selectiveDepth;      // greatest ply + 1 reached in this iteration
+    int32_t numberOfRootMoves;
+    int32_t rootMoveNumber;      // 1-based
+    Move currentRootMove;
+    Move bestMove;               // move in bits 0-15, signed value in bits 16-31
+    Position position;           // working position
+    Position rootPosition;       // copy of the root
+    PlyRecord plyRecords[PLY_RECORD_COUNT];
+    PrincipalVariation principalVariation;
+    HashTable* hashTable;
+    PawnHashEntry* pawnHashTable;   // 65536 entries
+    EvalHashEntry* evalHashTable;   // 524288 entries
+    // 0..99: keys of the game positions before the root, oldest first;
+    // 100 + p: key of the position at ply p, written when a move is made from it
+    uint64_t keyHistory[KEY_HISTORY_SIZE];
+    alignas(8) int64_t nodeCount;   // aligned for atomic access on i386 too
+    uint16_t* historyValues;        // 49152 entries each
+    uint16_t* historyTries;
+    uint16_t* historyHits;
+    int64_t startTime;              // wall-clock milliseconds
+    int64_t targetTime;             // milliseconds, 0 = none
+    int64_t maximumTime;            // milliseconds, 0 = none
+    int64_t finishTime;
+    int64_t currentTime;            // at the last time check
+    int64_t startProcessTime;       // process CPU milliseconds
+    int64_t finishProcessTime;
+    uint64_t tablebaseHits;
+    SearchEventHandler eventHandler; // null = none; also switches line collection on
+    int32_t state;                   // a SearchState
+    int32_t drawValue[2];            // by side to move; always 0
+    uint8_t easyMove;
+    uint8_t bestMoveChanged;
+    uint8_t stopRequested;
+    uint8_t ponderMode;
+    uint8_t timeUpWhilePondering;
+    uint8_t rootUnstable;
+    int32_t previousIterationValue;  // -30000 at the search start
+    int32_t expectedValue;
+    uint64_t pvLinesSent;
+    int32_t threadIndex;             // 0..3
+};
+
+// ply := 0; position := *position; rootPosition := position.
+void setContextPosition(SearchContext* context, const Position* position);
+// Prepares a context for a new search from its position: node count 0,
+// derived position data, default hash table, draw values 0, killer moves of
+// plies 0..63 cleared (64 and 65 keep theirs).
+void resetSearchContext(SearchContext* context);
+// Sets the current and root position from a FEN text and prepares the
+// context as resetSearchContext does. Accepts only a text that parses into a
+// searchable position (one king per side, at most 16 men and 8 pawns per
+// side, no pawn on rank 1 or 8, the side not to move not in check); returns 0
+// then, and -1 otherwise with the context left as it was.
+int setContextFromFen(SearchContext* context, const char* fenText);
+// line := move followed by the child's moves (the two lines may overlap);
+// the line's value is not touched.
+void prependPvMove(const PrincipalVariation* child, PrincipalVariation* line, Move move);
+
+// Relaxed atomic accessors of the fields shared with other threads.
+template <typename T> inline T loadRelaxed(const T* field)
+{
+    return std::atomic_ref<T>(*const_cast<T*>(field)).load(std::memory_order_relaxed);
+}
+template <typename T> inline void storeRelaxed(T* field, T value)
+{
+    std::atomic_ref<T>(*field).store(value, std::memory_order_relaxed);
+}
+
+inline bool isStopRequested(const SearchContext* c) { return loadRelaxed(&c->stopRequested) != 0; }
+inline void setStopRequested(SearchContext* c, bool on) { storeRelaxed(&c->stopRequested, (uint8_t)on); }
+inline bool isPonderMode(const SearchContext* c) { return loadRelaxed(&c->ponderMode) != 0; }
+inline void setPonderMode(SearchContext* c, bool on) { storeRelaxed(&c->ponderMode, (uint8_t)on); }
+inline bool isTimeUpWhilePondering(const SearchContext* c) { return loadRelaxed(&c->timeUpWhilePondering) != 0; }
+inline void setTimeUpWhilePondering(SearchContext* c, bool on) { storeRelaxed(&c->timeUpWhilePondering, (uint8_t)on); }
+inline bool isRootUnstable(const SearchContext* c) { return loadRelaxed(&c->rootUnstable) != 0; }
+inline void setRootUnstable(SearchContext* c, bool on) { storeRelaxed(&c->rootUnstable, (uint8_t)on); }
+inline int getSearchState(const SearchContext* c) { return loadRelaxed(&c->state); }
+inline void setSearchState(SearchContext* c, int state) { storeRelaxed(&c->state, (int32_t)state); }
+inline int64_t getNodeCount(const SearchContext* c) { return loadRelaxed(&c->nodeCount); }
+// Only the owning thread counts nodes, so a relaxed load-add-store suffices.
+inline void addNodes(SearchContext* c, int64_t n) { storeRelaxed(&c->nodeCount, loadRelaxed(&c->nodeCount) + n); }
+inline void setNodeCount(SearchContext* c, int64_t n) { storeRelaxed(&c->nodeCount, n); }
