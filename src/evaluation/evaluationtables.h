@@ -1,4 +1,99 @@
-// Evaluation tables and initialiser.
+// Evaluation tables and initialiser: square masks, piece-square tables,
+// king-safety and corner tables, line and attack values, and the piece-value
+// option globals they are built from.
 #pragma once
 
-void initialiseEvaluation();
+#include <atomic>
+#include <cstdint>
+
+#include "tarvendil.h"
+
+// ---------------------------------------------------------------------------
+// Piece-value options (the UCI option table writes them)
+// ---------------------------------------------------------------------------
+
+constexpr int32_t defaultValuePawnOpening = 88;
+constexpr int32_t defaultValuePawnEndgame = 112;
+constexpr int32_t defaultValueKnightOpening = 338;
+constexpr int32_t defaultValueKnightEndgame = 352;
+constexpr int32_t defaultValueBishopOpening = 352;
+constexpr int32_t defaultValueBishopEndgame = 336;
+constexpr int32_t defaultValueRookOpening = 499;
+constexpr int32_t defaultValueRookEndgame = 540;
+constexpr int32_t defaultValueQueenOpening = 998;
+constexpr int32_t defaultValueQueenEndgame = 1024;
+constexpr int32_t defaultValueBishopPairOpening = 52;
+constexpr int32_t defaultValueBishopPairEndgame = 67;
+
+// Read only while the start-up tables are built.
+extern int32_t valuePawnOpening;
+extern int32_t valuePawnEndgame;
+extern int32_t valueKnightOpening;
+extern int32_t valueKnightEndgame;
+extern int32_t valueBishopOpening;
+extern int32_t valueBishopEndgame;
+extern int32_t valueRookOpening;
+extern int32_t valueRookEndgame;
+extern int32_t valueQueenOpening;
+extern int32_t valueQueenEndgame;
+
+// Read by every evaluation while the UCI thread may set them.
+extern std::atomic<int32_t> valueBishopPairOpening;
+extern std::atomic<int32_t> valueBishopPairEndgame;
+
+// ---------------------------------------------------------------------------
+// Masks (colour-indexed tables: white row first)
+// ---------------------------------------------------------------------------
+
+extern Bitboard frontRegion[2][64];      // files f-1..f+1, rank r and forward
+extern Bitboard supportRegion[2][64];    // files f-1, f+1, rank r and behind
+extern Bitboard adjacentAhead[2][64];    // files f-1, f+1, strictly forward
+extern Bitboard frontFile[2][64];        // file f, strictly forward
+extern Bitboard pawnSquare[2][64];       // the square of the pawn for the king race
+extern Bitboard kingRankNeighbours[64];  // king neighbours on the same rank
+extern Bitboard adjacentFiles[64];       // files f-1 and f+1
+extern Bitboard innerCornerSquares[64];  // towards file c or f on the rank
+
+extern Bitboard centreFiles;
+extern Bitboard whiteHalf;
+extern Bitboard blackHalf;
+extern Bitboard outerFiles;
+extern Bitboard castledCornerSquares[2];
+extern Bitboard weakSquareZone[2];
+extern Bitboard troitzkyZone[2];
+
+// [king square][pawn colour]: squares from which a pawn of the colour attacks
+// one of the king's neighbour squares.
+extern Bitboard kingZonePawnSources[64][2];
+
+// ---------------------------------------------------------------------------
+// Integer and packed tables
+// ---------------------------------------------------------------------------
+
+extern int32_t pawnSquareWeight[64];    // by square, a1 first
+extern int32_t kingSquareExposure[64];  // white king; black reads s ^ 56
+extern int32_t cornerTableDark[64];
+extern int32_t cornerTableLight[64];
+extern int32_t cornerTable[64];
+extern int32_t kingSafetyCurve[100];
+
+// Material plus square bonus of every piece code on every square; black rows
+// hold the white value of the mirrored square (positive).
+extern PackedScore pieceSquareTable[16][64];
+
+// [slider code][code of the man between it and the enemy king]
+extern PackedScore lineTargetValue[16][16];
+// [attacker code][attacked code]
+extern PackedScore attackValue[16][16];
+
+// ---------------------------------------------------------------------------
+// Interfaces
+// ---------------------------------------------------------------------------
+
+int initialiseEvaluation();
+
+// Every square s moved to s ^ 56 (ranks mirrored).
+inline Bitboard mirrorBitboard(Bitboard b) { return __builtin_bswap64(b); }
+
+// Row i of the source (rank 8 first in the text) becomes rank 7 - i.
+void copyRowsReversed(const int32_t source[8][8], int32_t target[64]);
