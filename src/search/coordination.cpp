@@ -1,4 +1,11 @@
 #include "search/coordination.h"
 
-// Placeholder until the module is built.
-void initialiseCoordination() {}
+#include "search/hash.h"
+
+// Placeholder until the module is built: only the shared table is set up.
+void initialiseCoordination()
+{
+    resetHashTable(&sharedHashTable);
+    setHashTableSize(&sharedHashTable, 18);
+    clearHashTable(&sharedHashTable);
+}

@@ -54,6 +54,9 @@ int setHashTableSize(HashTable* table, int n);
 // Every entry empty, date 0, usedCount 0.
 void clearHashTable(HashTable* table);
 void initialiseDefaultHashTable();
+// The size exponent for a "Hash" value: the smallest k with 16 x 2^k entries
+// bytes above half the megabytes, i.e. floor(log2(MB)) + 16 for MB >= 1.
+int getHashSizeExponent(unsigned int megabytes);
 // Sizes sharedHashTable to the largest power of two of 16-byte entries that
 // fits in the megabytes, then clears it.
 void setHashSizeMb(unsigned int megabytes);
