@@ -60,11 +60,6 @@ int evaluatePosition(const Position* position, EvaluationState* state,
 // Material terms, scaling and blend only, for the side to move.
 int evaluateMaterial(const Position* position);
 
-// Pawn stage through the cache: fills the pawn fields and sets value to the
-// white-relative pawn-structure score.
-void evaluatePawnStage(const Position* position, EvaluationState* state,
-                       PawnHashEntry* pawnHashTable);
-
 // The positional stage on a state whose pawn fields and value are set.
 void evaluatePositionalTerms(const Position* position, EvaluationState* state);
 

@@ -1,0 +1,231 @@
+#include "evaluation_testing.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "core/bitboard.h"
+#include "core/fen.h"
+
+bool setTestPosition(Position* position, const char* fen)
+{
+    std::memset(position, 0, sizeof(*position));
+    clearPosition(position);
+    const int result = parseFen(fen, position);
+    derivePositionData(position);
+    return result == 0;
+}
+
+Bitboard squareSet(const char* names)
+{
+    Bitboard set = 0;
+    for (const char* c = names; *c; c++) {
+        if (c[0] >= 'a' && c[0] <= 'h' && c[1] >= '1' && c[1] <= '8') {
+            set |= 1ULL << ((c[0] - 'a') + 8 * (c[1] - '1'));
+            c++;
+        }
+    }
+    return set;
+}
+
+static void rebuild(Position* out, const int32_t board[64], int activeColor, int castlingRights,
+                    int enPassantSquare, const Position* in)
+{
+    std::memset(out, 0, sizeof(*out));
+    clearPosition(out);
+    std::memcpy(out->board, board, sizeof(out->board));
+    out->activeColor = activeColor;
+    out->castlingRights = (uint8_t)castlingRights;
+    out->enPassantSquare = enPassantSquare;
+    out->moveNumber = in->moveNumber;
+    out->halfMoveClock = in->halfMoveClock;
+    derivePositionData(out);
+}
+
+void flipPositionColours(const Position* in, Position* out)
+{
+    int32_t board[64];
+    for (int s = 0; s < 64; s++) {
+        const int piece = in->board[s ^ 56];
+        board[s] = piece ? piece ^ 1 : 0;
+    }
+    const int rights = ((in->castlingRights & 3) << 2) | ((in->castlingRights >> 2) & 3);
+    const int ep = in->enPassantSquare >= 0 ? in->enPassantSquare ^ 56 : -1;
+    rebuild(out, board, 1 - in->activeColor, rights, ep, in);
+}
+
+void mirrorPositionFiles(const Position* in, Position* out)
+{
+    int32_t board[64];
+    for (int s = 0; s < 64; s++)
+        board[s] = in->board[s ^ 7];
+    const int ep = in->enPassantSquare >= 0 ? in->enPassantSquare ^ 7 : -1;
+    rebuild(out, board, in->activeColor, 0, ep, in);
+}
+
+void dropCastlingRights(const Position* in, Position* out)
+{
+    rebuild(out, in->board, in->activeColor, 0, in->enPassantSquare, in);
+}
+
+uint64_t nextTestRandom(TestRandom* random)
+{
+    uint64_t x = random->state;
+    x ^= x >> 12;
+    x ^= x << 25;
+    x ^= x >> 27;
+    random->state = x;
+    return x * 0x2545f4914f6cdd1dULL;
+}
+
+// ---------------------------------------------------------------------------
+// A plain move walker over the board array: enough to reach legal positions.
+// ---------------------------------------------------------------------------
+
+static bool isAttackedBy(const Position* p, int square, int colour)
+{
+    const Bitboard occ = p->occupied;
+    const Bitboard* code = p->piecesOfCode;
+    if (pieceAttacks[WHITE_PAWN + (1 - colour)][square] & code[WHITE_PAWN + colour])
+        return true;
+    if (getKnightAttacks(square) & code[WHITE_KNIGHT + colour])
+        return true;
+    if (getKingAttacks(square) & code[WHITE_KING + colour])
+        return true;
+    if (getRookAttacks(square, occ) & (code[WHITE_ROOK + colour] | code[WHITE_QUEEN + colour]))
+        return true;
+    return (getBishopAttacks(square, occ) & (code[WHITE_BISHOP + colour] | code[WHITE_QUEEN + colour])) != 0;
+}
+
+static void addSuccessor(const Position* p, int from, int to, int promotion, std::vector<Position>* out)
+{
+    int32_t board[64];
+    std::memcpy(board, p->board, sizeof(board));
+    const int piece = board[from];
+    const int colour = piece & 1;
+    int ep = -1;
+    if ((piece & 14) == PAWN) {
+        if (to == p->enPassantSquare)
+            board[to + (colour == WHITE ? -8 : 8)] = 0;
+        if (to - from == 16 || from - to == 16)
+            ep = (from + to) / 2;
+    }
+    if ((piece & 14) == KING && (to - from == 2 || from - to == 2)) {
+        const int rookFrom = to > from ? from + 3 : from - 4;
+        board[(from + to) / 2] = board[rookFrom];
+        board[rookFrom] = 0;
+    }
+    board[to] = promotion ? promotion + colour : piece;
+    board[from] = 0;
+    const int rights = p->castlingRights & castlingUpdateMask[from] & castlingUpdateMask[to];
+
+    Position next;
+    rebuild(&next, board, 1 - p->activeColor, rights, ep, p);
+    if (next.piecesOfCode[WHITE_KING + colour] == 0 || isAttackedBy(&next, next.kingSquare[colour], 1 - colour))
+        return;
+    out->push_back(next);
+}
+
+std::vector<Position> listLegalSuccessors(const Position* p)
+{
+    std::vector<Position> out;
+    const int us = p->activeColor;
+    const int them = 1 - us;
+    const Bitboard own = p->piecesOfColor[us];
+    const Bitboard enemy = p->piecesOfColor[them];
+    const Bitboard empty = ~p->occupied;
+    const int forward = us == WHITE ? 8 : -8;
+
+    for (int from = 0; from < 64; from++) {
+        const int piece = p->board[from];
+        if (!piece || (piece & 1) != us)
+            continue;
+        const int type = piece & 14;
+        if (type == PAWN) {
+            Bitboard targets = pieceAttacks[piece][from] & enemy;
+            if (p->enPassantSquare >= 0 && testSquare(pieceAttacks[piece][from], p->enPassantSquare))
+                targets |= squareMask[p->enPassantSquare];
+            const int one = from + forward;
+            if (testSquare(empty, one)) {
+                targets |= squareMask[one];
+                const int startRank = us == WHITE ? 1 : 6;
+                if (rankOf(from) == startRank && testSquare(empty, one + forward))
+                    targets |= squareMask[one + forward];
+            }
+            int to;
+            while ((to = popLowestSquare(&targets)) >= 0) {
+                if (rankOf(to) == 0 || rankOf(to) == 7) {
+                    for (int promotion : {WHITE_QUEEN, WHITE_ROOK, WHITE_BISHOP, WHITE_KNIGHT})
+                        addSuccessor(p, from, to, promotion, &out);
+                } else {
+                    addSuccessor(p, from, to, 0, &out);
+                }
+            }
+            continue;
+        }
+        Bitboard targets = getPieceAttacks(from, piece, p->occupied) & ~own;
+        int to;
+        while ((to = popLowestSquare(&targets)) >= 0)
+            addSuccessor(p, from, to, 0, &out);
+        if (type == KING && from == (us == WHITE ? E1 : E8) && !isAttackedBy(p, from, them)) {
+            const int kingSide = us == WHITE ? 1 : 4;
+            const int rookCode = WHITE_ROOK + us;
+            if ((p->castlingRights & kingSide) && p->board[from + 3] == rookCode &&
+                !p->board[from + 1] && !p->board[from + 2] && !isAttackedBy(p, from + 1, them))
+                addSuccessor(p, from, from + 2, 0, &out);
+            if ((p->castlingRights & (kingSide * 2)) && p->board[from - 4] == rookCode &&
+                !p->board[from - 1] && !p->board[from - 2] && !p->board[from - 3] &&
+                !isAttackedBy(p, from - 1, them))
+                addSuccessor(p, from, from - 2, 0, &out);
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> readPerftRoots()
+{
+    std::vector<std::string> roots;
+    std::ifstream file(TARVENDIL_SOURCE_DIR "/tests/data/perft.epd");
+    std::string line;
+    while (std::getline(file, line)) {
+        const size_t end = line.find(';');
+        std::string fen = line.substr(0, end);
+        while (!fen.empty() && fen.back() == ' ')
+            fen.pop_back();
+        if (!fen.empty())
+            roots.push_back(fen);
+    }
+    return roots;
+}
+
+static void walkTree(const Position* p, int depth, std::vector<Position>* out)
+{
+    out->push_back(*p);
+    if (depth == 0)
+        return;
+    for (const Position& next : listLegalSuccessors(p))
+        walkTree(&next, depth - 1, out);
+}
+
+std::vector<Position> collectTestPositions(int treeDepth, int gamesPerRoot, int gameLength)
+{
+    std::vector<Position> positions;
+    TestRandom random = {0x9e3779b97f4a7c15ULL};
+    for (const std::string& fen : readPerftRoots()) {
+        Position root;
+        if (!setTestPosition(&root, fen.c_str()))
+            continue;
+        walkTree(&root, treeDepth, &positions);
+        for (int game = 0; game < gamesPerRoot; game++) {
+            Position current = root;
+            for (int ply = 0; ply < gameLength; ply++) {
+                const std::vector<Position> next = listLegalSuccessors(&current);
+                if (next.empty())
+                    break;
+                current = next[nextTestRandom(&random) % next.size()];
+                positions.push_back(current);
+            }
+        }
+    }
+    return positions;
+}

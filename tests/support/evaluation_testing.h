@@ -1,0 +1,43 @@
+// Helpers for the evaluation tests: positions from FEN and square lists,
+// colour-flipped and left-right mirrored copies, and a small independent
+// move walker that yields many legal positions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/position.h"
+
+// Sets a consistent position from FEN text; false when the text is rejected.
+bool setTestPosition(Position* position, const char* fen);
+
+// Bitboard of space-separated square names ("d4 e5"); "" is empty.
+Bitboard squareSet(const char* names);
+
+// Ranks flipped and colours exchanged: side to move, castling rights and
+// en-passant square follow.
+void flipPositionColours(const Position* in, Position* out);
+
+// Files mirrored (a <-> h); castling rights dropped, en-passant square mirrored.
+void mirrorPositionFiles(const Position* in, Position* out);
+
+// The same position without castling rights.
+void dropCastlingRights(const Position* in, Position* out);
+
+// Small deterministic random number generator (xorshift64*).
+struct TestRandom {
+    uint64_t state;
+};
+uint64_t nextTestRandom(TestRandom* random);
+
+// Every position reached by one legal move from the position, found by a
+// simple generator of its own (independent of the engine's move generator).
+std::vector<Position> listLegalSuccessors(const Position* position);
+
+// The FEN roots of tests/data/perft.epd.
+std::vector<std::string> readPerftRoots();
+
+// The perft roots, their successors to the given depth, and the positions of
+// random games of the given length played from every root.
+std::vector<Position> collectTestPositions(int treeDepth, int gamesPerRoot, int gameLength);
