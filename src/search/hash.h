@@ -58,7 +58,8 @@ void initialiseDefaultHashTable();
 // bytes above half the megabytes, i.e. floor(log2(MB)) + 16 for MB >= 1.
 int getHashSizeExponent(unsigned int megabytes);
 // Sizes sharedHashTable to the largest power of two of 16-byte entries that
-// fits in the megabytes, then clears it.
+// fits in the megabytes, then clears it (the old array, when the new one
+// cannot be had).
 void setHashSizeMb(unsigned int megabytes);
 
 // Looks key up in its bucket. On a hit, copies the entry into *found (after
