@@ -3,6 +3,8 @@
 #include <cstring>
 #include <memory>
 
+#include "core/position.h"
+
 uint8_t bitboardsInitialised = 0;
 
 Bitboard squareMask[64];
@@ -519,4 +521,29 @@ Bitboard getPawnPushOrigin(int colour, int square, Bitboard occupancy)
     if (rankOf(square) == 4 && !(occupancy & squareMask[square + 8]))
         return squareMask[square + 16];
     return squareMask[square + 8];
+}
+
+// ---------------------------------------------------------------------------
+// Lookups on a position
+// ---------------------------------------------------------------------------
+
+Bitboard getPiecesExceptPawns(const Position* p, int colour)
+{
+    return p->piecesOfColor[colour] & ~p->piecesOfCode[PAWN + colour];
+}
+
+Bitboard getPiecesExceptPawnsAndKing(const Position* p, int colour)
+{
+    return p->piecesOfCode[KNIGHT + colour] | p->piecesOfCode[BISHOP + colour] |
+           p->piecesOfCode[ROOK + colour] | p->piecesOfCode[QUEEN + colour];
+}
+
+Bitboard getRookAttacksBeyond(const Position* p, int a, int b)
+{
+    return getRookAttacks(a, p->occupied) & beyondMask[a][b];
+}
+
+Bitboard getBishopAttacksBeyond(const Position* p, int a, int b)
+{
+    return getBishopAttacks(a, p->occupied) & beyondMask[a][b];
 }
