@@ -14,12 +14,16 @@ run: build
 	./$(BUILD)/release/tarvendil
 
 test:
-	scripts/test-all.sh
+	BUILD=$(BUILD) JOBS=$(JOBS) scripts/test-all.sh
 
 bench:
 	cmake -S . -B $(BUILD)/release -G Ninja -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD)/release -j $(JOBS) --target tarvendil_bench
-	./$(BUILD)/release/tarvendil_bench
+	@if ls bench/*.cpp >/dev/null 2>&1; then \
+		cmake --build $(BUILD)/release -j $(JOBS) --target tarvendil_bench && \
+		./$(BUILD)/release/tarvendil_bench; \
+	else \
+		echo "No benchmarks yet: bench/ holds no sources."; \
+	fi
 
 clean:
 	rm -rf $(BUILD)

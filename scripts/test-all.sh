@@ -16,7 +16,10 @@ skipped=()
 run_build() {
     local name=$1; shift
     echo "=== $name: configure and build ==="
-    if ! cmake -S . -B "$BUILD/$name" -G Ninja "$@" >/dev/null; then
+    mkdir -p "$BUILD"
+    local log="$BUILD/$name-configure.log"
+    if ! cmake -S . -B "$BUILD/$name" -G Ninja "$@" >"$log" 2>&1; then
+        cat "$log"
         failed+=("$name (configure)"); return
     fi
     if ! cmake --build "$BUILD/$name" -j "$JOBS"; then

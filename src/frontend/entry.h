@@ -3,18 +3,20 @@
 
 #include <cstdint>
 
+// Filled once from the command line, read-only afterwards.
 struct CommandLineOptions {
-    uint8_t moduleTestRequested;
-    uint8_t protocolMode;
-    uint8_t evaluateOnly;
-    const char* testSuiteFile;
-    const char* bookSourceFile;
-    const char* tablebasePaths;
+    uint8_t moduleTestRequested; // "-m"
+    uint8_t protocolMode;        // 1 runs the UCI loop; cleared by "-m" and "-t" FILE
+    uint8_t evaluateOnly;        // "-d"
+    const char* testSuiteFile;   // "-t" FILE, points into the argument vector
+    const char* bookSourceFile;  // "-b" FILE
+    const char* tablebasePaths;  // "-e" PATH
 };
 
 extern CommandLineOptions commandLineOptions;
+
+// Start of each piece's block in the per-thread history tables, by piece code.
 extern int historyPieceOffset[16];
 
 void parseCommandLine(int argc, char** argv, CommandLineOptions* options);
 void initialiseProgram();
-int runProgram(int argc, char** argv);

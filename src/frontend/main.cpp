@@ -1,7 +1,46 @@
 // Program entry: start-up, then the UCI loop or the offline modes.
+#include <xmmintrin.h>
+
+#include "core/io.h"
+#include "frontend/book.h"
 #include "frontend/entry.h"
+#include "frontend/moduletest.h"
+#include "frontend/testsuite.h"
+#include "frontend/xboard.h"
+
+constexpr unsigned int MXCSR_DENORMALS_ARE_ZERO = 0x0040;
+constexpr int BOOK_PLY_LIMIT = 50;
 
 int main(int argc, char** argv)
 {
-    return runProgram(argc, argv);
+    // 1. Denormal results flush to zero and denormal inputs read as zero.
+    _mm_setcsr(_mm_getcsr() | _MM_FLUSH_ZERO_ON | MXCSR_DENORMALS_ARE_ZERO);
+    // 2. The command line.
+    parseCommandLine(argc, argv, &commandLineOptions);
+    // 3. Tables and module initialisers.
+    initialiseProgram();
+    // 4. Protocol mode: the UCI loop until "quit" or the end of input.
+    if (commandLineOptions.protocolMode) {
+        runUciLoop();
+        return 0;
+    }
+    // 5. Offline modes, each only after the one before succeeded.
+    if (commandLineOptions.moduleTestRequested && runModuleTest() != 0) {
+        printMessage("\n##### Moduletest failed! #####\n");
+        return -1;
+    }
+    if (commandLineOptions.testSuiteFile != nullptr &&
+        runTestSuite(commandLineOptions.testSuiteFile) != 0)
+        return -1;
+    if (commandLineOptions.bookSourceFile != nullptr) {
+        // Without its two files the book cannot be built: a failure, not a success.
+        if (createBookFiles(&bookBuilder) != 0)
+            return -1;
+        initialiseBookIndex(&bookBuilder);
+        addPgnFileToBook(&bookBuilder, commandLineOptions.bookSourceFile, BOOK_PLY_LIMIT);
+        closeBook(&bookBuilder);
+    }
+    // 6. Done.
+    printMessage("Main thread terminated.\n");
+    return 0;
 }
