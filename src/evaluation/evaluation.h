@@ -50,7 +50,8 @@ struct EvaluationState {
 // Tempo for the side to move, white-relative: (20, 10) or -(20, 10).
 extern const PackedScore tempoBonus[2];
 
-// Half-board weight by the number of men in the enemy half (0..16).
+// Half-board weight by the number of men in the enemy half (0..16; larger
+// counts of a set-up position read the last entry).
 extern const int32_t spaceWeight[17];
 
 // Full static evaluation in centipawns for the side to move.
@@ -62,6 +63,14 @@ int evaluateMaterial(const Position* position);
 
 // The positional stage on a state whose pawn fields and value are set.
 void evaluatePositionalTerms(const Position* position, EvaluationState* state);
+
+// The colour's king stands on its back rank and every neighbour on the next
+// rank is attacked by the opponent or holds an own pawn that cannot move.
+bool isKingShutIn(const Position* position, const EvaluationState* state, int colour);
+
+// White-relative half-board term (opening half only): men in the enemy half
+// plus advanced pieces, weighted by the number of men there.
+PackedScore getHalfBoardValue(const Position* position, const EvaluationState* state);
 
 // White-relative bishop-pair, pawn-count and redundancy terms.
 PackedScore getMaterialAdjustment(const Position* position);

@@ -215,15 +215,19 @@ ReferenceSets referenceFor(int colour, Bitboard whitePawns, Bitboard blackPawns)
     return r;
 }
 
+// Up to eight pawns a side on ranks 2-7; now and then up to twelve anywhere,
+// first and last ranks included, as a FEN may place them.
 void placeRandomPawns(TestRandom* random, int32_t board[64])
 {
     std::memset(board, 0, 64 * sizeof(int32_t));
     board[E1] = WHITE_KING;
     board[E8] = BLACK_KING;
+    const bool anywhere = nextTestRandom(random) % 4 == 0;
     for (int colour = WHITE; colour <= BLACK; colour++) {
-        const int count = (int)(nextTestRandom(random) % 9);
+        const int count = (int)(nextTestRandom(random) % (anywhere ? 13 : 9));
         for (int i = 0; i < count; i++) {
-            const int square = 8 + (int)(nextTestRandom(random) % 48);
+            const int square = anywhere ? (int)(nextTestRandom(random) % 64)
+                                        : 8 + (int)(nextTestRandom(random) % 48);
             if (!board[square])
                 board[square] = WHITE_PAWN + colour;
         }
