@@ -100,7 +100,7 @@ static int makeMoveOfColour(SearchContext* context, Move move)
             p->materialWeight -= pieceWeight[x];
         }
         key ^= z[x][to];
-        adjustBalance(pieceSquareTable[x][to], p, o);
+        adjustBalance(pieceSquareTable[x][to], p, c);
         p->phase = phaseByWeight[p->materialWeight];
     }
 
@@ -118,7 +118,7 @@ static int makeMoveOfColour(SearchContext* context, Move move)
             int y = p->board[s];
             key ^= z[y][s];
             p->pawnKey ^= z[y][s];
-            adjustBalance(pieceSquareTable[y][s], p, o);
+            adjustBalance(pieceSquareTable[y][s], p, c);
             p->piecesOfColor[o] &= squareClearMask[s];
             p->piecesOfCode[y] &= squareClearMask[s];
             r->movedPieceSquare = s;

@@ -55,8 +55,8 @@ static int countExtraPieces(const Position* p, int colour)
 
 // A derived position the search can work on: one king per side, at most 16
 // men and 8 pawns a side with no more promoted pieces than missing pawns,
-// no pawn on the first or last rank, rights within their four bits, a sane
-// clock, and the side not to move not in check.
+// no pawn on the first or last rank, a sane clock, and the side not to move
+// not in check.
 static bool isSearchablePosition(const Position* p)
 {
     for (int colour = 0; colour < 2; colour++) {
@@ -69,8 +69,6 @@ static bool isSearchablePosition(const Position* p)
     }
     Bitboard pawns = p->piecesOfCode[WHITE_PAWN] | p->piecesOfCode[BLACK_PAWN];
     if (pawns & (rankMask[0] | rankMask[7]))
-        return false;
-    if (p->castlingRights > 15)
         return false;
     if (p->halfMoveClock < 0 || p->halfMoveClock > MAX_FEN_HALF_MOVE_CLOCK)
         return false;
