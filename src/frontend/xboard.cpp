@@ -1,5 +1,589 @@
 #include "frontend/xboard.h"
 
-// Placeholder until the module is built.
-void initialiseXboard() {}
-void runUciLoop() {}
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "core/io.h"
+#include "core/move.h"
+#include "evaluation/evaluationtables.h"
+#include "frontend/reports.h"
+#include "search/hash.h"
+
+ProtocolState protocolState;
+SearchContext protocolTemplateContext;
+SearchTask protocolSearchTask;
+int32_t previousMoveCount = 1000;
+char tablebasePathOption[OPTION_TEXT_SIZE];
+int32_t tablebaseCacheSizeOption = 4;
+
+constexpr int COMMAND_WORD_SIZE = 256;
+constexpr int SEND_LINE_SIZE = 4096;
+
+// ---------------------------------------------------------------------------
+// The option table of the spin options announced through printSpinOption, in
+// the order of the "uci" answer and of the "setoption" comparison.
+// ---------------------------------------------------------------------------
+
+enum SpinOptionRule {
+    threadCountRule, // parseIntOption, then setThreadCount
+    valueRule,       // parseValueOption: 90% .. 110% of the built-in default
+    clampRule        // parseIntOption with the table's minimum and maximum
+};
+
+struct SpinOption {
+    const char* name;
+    int32_t rule;                      // a SpinOptionRule
+    int32_t defaultValue;
+    int32_t minimum;                   // valueRule: computed from the default
+    int32_t maximum;
+    int32_t* store;                    // read at start-up only, or null
+    std::atomic<int32_t>* sharedStore; // read by running searches, or null
+};
+
+static const SpinOption spinOptions[] = {
+    {"Number Of Threads", threadCountRule, 1, 1, MAX_SEARCH_THREADS, nullptr, nullptr},
+    {"Value Pawn Opening", valueRule, defaultValuePawnOpening, 0, 0, &valuePawnOpening, nullptr},
+    {"Value Pawn Endgame", valueRule, defaultValuePawnEndgame, 0, 0, &valuePawnEndgame, nullptr},
+    {"Value Knight Opening", valueRule, defaultValueKnightOpening, 0, 0, &valueKnightOpening, nullptr},
+    {"Value Knight Endgame", valueRule, defaultValueKnightEndgame, 0, 0, &valueKnightEndgame, nullptr},
+    {"Value Bishop Opening", valueRule, defaultValueBishopOpening, 0, 0, &valueBishopOpening, nullptr},
+    {"Value Bishop Endgame", valueRule, defaultValueBishopEndgame, 0, 0, &valueBishopEndgame, nullptr},
+    {"Value Rook Opening", valueRule, defaultValueRookOpening, 0, 0, &valueRookOpening, nullptr},
+    {"Value Rook Endgame", valueRule, defaultValueRookEndgame, 0, 0, &valueRookEndgame, nullptr},
+    {"Value Queen Opening", valueRule, defaultValueQueenOpening, 0, 0, &valueQueenOpening, nullptr},
+    {"Value Queen Endgame", valueRule, defaultValueQueenEndgame, 0, 0, &valueQueenEndgame, nullptr},
+    {"Value Bishop pair Opening", valueRule, defaultValueBishopPairOpening, 0, 0, nullptr,
+     &valueBishopPairOpening},
+    {"Value Bishop pair Endgame", valueRule, defaultValueBishopPairEndgame, 0, 0, nullptr,
+     &valueBishopPairEndgame},
+    {"Threat Limit", clampRule, 90, 1, 1100, nullptr, &threatLimit},
+};
+
+static int getSpinMinimum(const SpinOption* option)
+{
+    return option->rule == valueRule ? scaleByPercent(option->defaultValue, -10) : option->minimum;
+}
+
+static int getSpinMaximum(const SpinOption* option)
+{
+    return option->rule == valueRule ? scaleByPercent(option->defaultValue, 10) : option->maximum;
+}
+
+// ---------------------------------------------------------------------------
+// Text helpers
+// ---------------------------------------------------------------------------
+
+static bool isWhitespace(char c) { return isspace((unsigned char)c) != 0; }
+
+// The standard decimal conversion: leading blanks and a sign allowed, no
+// digits give 0, values beyond 64 bits saturate.
+static int64_t readDecimal(const char* text)
+{
+    return (int64_t)strtoll(text, nullptr, 10);
+}
+
+static int64_t clampValue(int64_t value, int64_t minimum, int64_t maximum)
+{
+    return value < minimum ? minimum : value > maximum ? maximum : value;
+}
+
+void sendLine(const char* format, ...)
+{
+    char buffer[SEND_LINE_SIZE];
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(buffer, sizeof buffer, format, arguments);
+    va_end(arguments);
+    printf("%s\n", buffer);
+    fflush(stdout);
+}
+
+const char* findWord(const char* text, const char* word)
+{
+    size_t length = strlen(word);
+    if (length == 0)
+        return nullptr;
+    // Every occurrence is tried, each with its own neighbours, so a word
+    // glued to another one never counts.
+    for (const char* at = strstr(text, word); at != nullptr; at = strstr(at + 1, word)) {
+        bool startsWord = at == text || isWhitespace(at[-1]);
+        bool endsWord = at[length] == 0 || isWhitespace(at[length]);
+        if (startsWord && endsWord)
+            return at;
+    }
+    return nullptr;
+}
+
+int64_t getIntAfterWord(const char* text, const char* word, int64_t defaultValue)
+{
+    const char* at = findWord(text, word);
+    if (at == nullptr)
+        return defaultValue;
+    // The conversion stops at the first character that is no digit, so it
+    // reads the next token's leading number, and 0 when there is none.
+    const char* after = at + strlen(word);
+    while (*after != 0 && isWhitespace(*after))
+        after++;
+    if (*after == 0)
+        return 0;
+    return readDecimal(after);
+}
+
+void trimWhitespace(char* text)
+{
+    if (*text == 0)
+        return;
+    char* start = text;
+    while (*start != 0 && isWhitespace(*start))
+        start++;
+    size_t length = strlen(start);
+    memmove(text, start, length + 1);
+    while (length > 0 && isWhitespace(text[length - 1]))
+        text[--length] = 0;
+}
+
+const char* getNextToken(const char* text, char* token, size_t tokenSize)
+{
+    while (*text != 0 && isWhitespace(*text))
+        text++;
+    size_t kept = 0;
+    while (*text != 0 && !isWhitespace(*text)) {
+        if (kept + 1 < tokenSize)
+            token[kept++] = *text;
+        text++;
+    }
+    if (tokenSize > 0)
+        token[kept] = 0;
+    return text;
+}
+
+static bool isFileLetter(char c) { return c >= 'a' && c <= 'h'; }
+static bool isRankDigit(char c) { return c >= '1' && c <= '8'; }
+
+Move parseCoordinateMove(const char* text)
+{
+    // Each character is tested before the next is read, so a short token
+    // never reads past its end.
+    if (!isFileLetter(text[0]) || !isRankDigit(text[1]) || !isFileLetter(text[2]) ||
+        !isRankDigit(text[3]))
+        return NO_MOVE;
+    int from = (text[0] - 'a') + 8 * (text[1] - '1');
+    int to = (text[2] - 'a') + 8 * (text[3] - '1');
+    int promotion = 0;
+    switch (text[4]) {
+    case 'q': case 'Q': promotion = WHITE_QUEEN; break;
+    case 'r': case 'R': promotion = WHITE_ROOK; break;
+    case 'b': case 'B': promotion = WHITE_BISHOP; break;
+    case 'n': case 'N': promotion = WHITE_KNIGHT; break;
+    default: break;
+    }
+    return packMove(from, to, promotion);
+}
+
+int splitSetOption(const char* line, char* name, char* value)
+{
+    name[0] = 0;
+    value[0] = 0;
+    const char* nameWord = findWord(line, "name");
+    const char* valueWord = findWord(line, "value");
+    if (nameWord == nullptr || valueWord == nullptr || valueWord < nameWord)
+        return 0;
+    // The name runs from one blank after "name" to one blank before "value".
+    const char* nameStart = nameWord + 5;
+    ptrdiff_t nameLength = (valueWord - 1) - nameStart;
+    if (nameLength <= 0)
+        return 0;
+    if (nameLength >= OPTION_TEXT_SIZE)
+        return -1; // longer than any option name: refused, not cut
+    memcpy(name, nameStart, (size_t)nameLength);
+    name[nameLength] = 0;
+    getNextToken(valueWord + 5, value, OPTION_TEXT_SIZE);
+    return 0;
+}
+
+int parseIntOption(const char* text, int minimum, int defaultValue, int maximum)
+{
+    int64_t v = readDecimal(text);
+    if (v == 0 && minimum > 0)
+        return defaultValue;
+    return (int)clampValue(v, minimum, maximum);
+}
+
+int parseValueOption(const char* text, int defaultValue)
+{
+    return parseIntOption(text, scaleByPercent(defaultValue, -10), defaultValue,
+                          scaleByPercent(defaultValue, 10));
+}
+
+int scaleByPercent(int value, int percent)
+{
+    return (int)((int64_t)value * (percent + 100) / 100);
+}
+
+void printSpinOption(const char* name, int defaultValue, int minimum, int maximum)
+{
+    sendLine("option name %s type spin default %d min %d max %d", name, defaultValue, minimum,
+             maximum);
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+// ---------------------------------------------------------------------------
+
+// Stops a running search and joins every search thread, with the mutex
+// released so that the ending search can report.
+static void stopAndJoinSearchThreads()
+{
+    stopSearch();
+    unlockProtocolMutex();
+    waitForSearchThreads();
+    lockProtocolMutex();
+}
+
+static void handleUci()
+{
+    sendLine("id name Tarvendil %s", "1.3.6 Linux");
+    sendLine("id author Ansel Vorrik");
+    sendLine("option name Hash type spin default 16 min 8 max 4096");
+    sendLine("option name NalimovPath type string default <empty>");
+    sendLine("option name NalimovCache type spin default 4 min 1 max 64");
+    sendLine("option name Ponder type check default true");
+    for (const SpinOption& option : spinOptions)
+        printSpinOption(option.name, option.defaultValue, getSpinMinimum(&option),
+                        getSpinMaximum(&option));
+    sendLine("uciok");
+}
+
+static void handleNewGame()
+{
+    newGameRequested = 1;
+    protocolTemplateContext.expectedValue = 0;
+}
+
+static void handleSetOption(const char* line)
+{
+    // 1. Name and value; a malformed command is ignored.
+    char name[OPTION_TEXT_SIZE];
+    char value[OPTION_TEXT_SIZE];
+    if (splitSetOption(line, name, value) != 0 || name[0] == 0)
+        return;
+    // 2. The options that replace tables the search uses: the search is
+    //    stopped and its threads joined first.
+    if (strcmp(name, "NalimovPath") == 0) {
+        stopAndJoinSearchThreads();
+        strcpy(tablebasePathOption, value);
+        return;
+    }
+    if (strcmp(name, "NalimovCache") == 0) {
+        stopAndJoinSearchThreads();
+        tablebaseCacheSizeOption = (int32_t)clampValue(readDecimal(value), INT32_MIN, INT32_MAX);
+        return;
+    }
+    if (strcmp(name, "Hash") == 0) {
+        stopAndJoinSearchThreads();
+        setHashSizeMb((unsigned)clampValue(readDecimal(value), MIN_HASH_MB, MAX_HASH_MB));
+        return;
+    }
+    // 3. The spin options of the table.
+    for (const SpinOption& option : spinOptions) {
+        if (strcmp(name, option.name) != 0)
+            continue;
+        switch (option.rule) {
+        case threadCountRule:
+            stopAndJoinSearchThreads();
+            setThreadCount(parseIntOption(value, option.minimum, option.defaultValue,
+                                          option.maximum));
+            break;
+        case valueRule:
+        case clampRule: {
+            int v = option.rule == valueRule
+                        ? parseValueOption(value, option.defaultValue)
+                        : parseIntOption(value, option.minimum, option.defaultValue,
+                                         option.maximum);
+            if (option.store != nullptr)
+                *option.store = v;
+            else
+                *option.sharedStore = v;
+            break;
+        }
+        }
+        return;
+    }
+}
+
+static void handlePosition(const char* line)
+{
+    const char* fenWord = findWord(line, "fen");
+    const char* movesWord = findWord(line, "moves");
+    // 1. The FEN text between "fen" and the blank before "moves", checked
+    //    before anything changes: a rejected text leaves the game as it was.
+    char fenText[PGN_TAG_SIZE];
+    fenText[0] = 0;
+    if (fenWord != nullptr) {
+        const char* start = fenWord + 3;
+        if (movesWord != nullptr && movesWord < start) {
+            printMessage("### Position command with moves before the FEN ignored ###\n");
+            return;
+        }
+        const char* end = movesWord != nullptr ? movesWord - 1 : start + strlen(start);
+        while (start < end && isWhitespace(*start))
+            start++;
+        while (end > start && isWhitespace(end[-1]))
+            end--;
+        size_t length = (size_t)(end - start);
+        if (length == 0) {
+            printMessage("### Position command without FEN text ignored ###\n");
+            return;
+        }
+        if (length >= sizeof fenText) {
+            printMessage("### FEN text of %zu characters ignored ###\n", length);
+            return;
+        }
+        memcpy(fenText, start, length);
+        fenText[length] = 0;
+        SearchContext scratch;
+        if (setContextFromFen(&scratch, fenText) != 0) {
+            printMessage("### Illegal FEN ignored: %s ###\n", fenText);
+            return;
+        }
+    }
+    // 2. A fresh game from the FEN, else from the start position.
+    GameRecord* game = &protocolState.currentGame;
+    releaseGameRecord(game);
+    if (fenWord != nullptr) {
+        strcpy(game->tagValues[fenTag], fenText);
+        strcpy(game->tagValues[setUpTag], "1");
+    }
+    if (movesWord == nullptr)
+        return;
+    // 3. The moves, up to the first one that is malformed or illegal.
+    int count = 0;
+    char token[OPTION_TEXT_SIZE];
+    for (const char* next = movesWord + 5;;) {
+        next = getNextToken(next, token, sizeof token);
+        if (token[0] == 0)
+            break;
+        Move move = parseCoordinateMove(token);
+        if (move == NO_MOVE || appendGameMove(game, move) != 0) {
+            printMessage("### Illegal move in position command: %.32s ###\n", token);
+            break;
+        }
+        count++;
+    }
+    // 3.1 Fewer moves than before (by two or more): a new game.
+    if (count < previousMoveCount - 1) {
+        newGameRequested = 1;
+        protocolTemplateContext.expectedValue = 0;
+    }
+    // 3.2
+    previousMoveCount = count;
+}
+
+static void handleStop()
+{
+    if (protocolState.searchInProgress) {
+        protocolState.ponderInProgress = 0;
+        stopSearch();
+    } else if (!protocolState.bestMoveSent) {
+        sendBestMove(getMainSearchContext());
+    } else {
+        sendLine("readyok");
+    }
+}
+
+static void handlePonderHit()
+{
+    SearchContext* main = getMainSearchContext();
+    if (!protocolState.ponderInProgress) {
+        sendBestMove(main);
+        return;
+    }
+    protocolState.ponderInProgress = 0;
+    if (isTimeUpWhilePondering(main) && !isRootUnstable(main))
+        stopSearchThreads();
+    else
+        clearPonderFlags();
+}
+
+// The limits of "go" for timedMode: clocks and increments within
+// [0, MAX_CLOCK_MS], so a negative value reads as an empty clock.
+static int64_t readClockValue(const char* line, const char* word, int64_t defaultValue)
+{
+    return clampValue(getIntAfterWord(line, word, defaultValue), 0, MAX_CLOCK_MS);
+}
+
+static void handleGo(const char* line)
+{
+    ProtocolState* state = &protocolState;
+    SearchContext* context = &protocolTemplateContext;
+    // 1. A running search is stopped and waited for; it reports meanwhile.
+    if (state->searchInProgress) {
+        stopSearch();
+        unlockProtocolMutex();
+        waitForSearchThreads();
+        lockProtocolMutex();
+    }
+    // 2. A new best-move search.
+    state->searchInProgress = 1;
+    protocolSearchTask.type = bestMoveTask;
+    // 3. The game's current position (checked when it was set).
+    if (setContextFromGame(context, &state->currentGame) != 0) {
+        printMessage("### Game position rejected; searching the start position ###\n");
+        setContextFromFen(context, START_POSITION_FEN);
+    }
+    state->colourToMove = context->position.activeColor;
+    int64_t n = context->position.moveNumber;
+    // 4. The limit keywords; the first present one decides.
+    if (findWord(line, "depth") != nullptr || findWord(line, "nodes") != nullptr) {
+        state->limitMode = unlimitedMode;
+    } else if (findWord(line, "mate") != nullptr) {
+        protocolSearchTask.type = mateTask;
+        protocolSearchTask.mateMoves =
+            (int32_t)clampValue(getIntAfterWord(line, "mate", 1), 1, MAX_MATE_MOVES);
+        state->limitMode = unlimitedMode;
+    } else if (findWord(line, "movetime") != nullptr) {
+        state->limitMode = timedMode;
+        int64_t movetime = readClockValue(line, "movetime", 5000);
+        for (TimeControl& clock : state->clocks) {
+            clock.remainingMs = -1;
+            clock.incrementMs = movetime;
+        }
+    } else if (findWord(line, "infinite") != nullptr) {
+        state->limitMode = unlimitedMode;
+    } else {
+        state->limitMode = timedMode;
+        state->clocks[WHITE].remainingMs = readClockValue(line, "wtime", 1000);
+        state->clocks[WHITE].incrementMs = readClockValue(line, "winc", 0);
+        state->clocks[BLACK].remainingMs = readClockValue(line, "btime", 1000);
+        state->clocks[BLACK].incrementMs = readClockValue(line, "binc", 0);
+        int64_t movesToGo = clampValue(getIntAfterWord(line, "movestogo", 0), 0, MAX_CLOCK_MS);
+        for (TimeControl& clock : state->clocks) {
+            clock.movesPlayed = n - 1;
+            clock.periodEndMove = movesToGo > 0 ? movesToGo + n - 1 : 0;
+        }
+    }
+    // 5. Pondering holds the bestmove back.
+    bool ponder = findWord(line, "ponder") != nullptr;
+    context->ponderMode = ponder ? 1 : 0;
+    state->ponderInProgress = ponder ? 1 : 0;
+    // 6. Target and maximum time from the clock of the side to move, a
+    //    little under the computed values, at least 1 ms.
+    if (state->limitMode == unlimitedMode) {
+        context->targetTime = 0;
+        context->maximumTime = 0;
+    } else {
+        TimeControl* clock = &state->clocks[state->colourToMove];
+        clock->movesPlayed = n - 1;
+        int64_t target = computeTargetTime(clock) * 95 / 100;
+        int64_t maximum = computeMaximumTime(clock) * 95 / 100;
+        context->targetTime = target > 0 ? target : 1;
+        context->maximumTime = maximum > 0 ? maximum : 1;
+    }
+    // 7.
+    state->bestMoveSent = 0;
+    context->drawValue[WHITE] = 0;
+    context->drawValue[BLACK] = 0;
+    // 8. The threads take over; the loop goes on reading commands.
+    startSearchThreads(&protocolSearchTask);
+}
+
+// The command word: up to the first whitespace outside braces.
+static void getCommandWord(const char* line, char* word)
+{
+    bool insideBraces = false;
+    size_t kept = 0;
+    for (const char* c = line; *c != 0; c++) {
+        if (!insideBraces && isWhitespace(*c))
+            break;
+        if (*c == '{')
+            insideBraces = true;
+        else if (*c == '}')
+            insideBraces = false;
+        if (kept + 1 < COMMAND_WORD_SIZE)
+            word[kept++] = *c;
+    }
+    word[kept] = 0;
+    trimWhitespace(word);
+}
+
+// Runs the handler of the line's command with the mutex held; 1 after "quit".
+static int handleCommand(const char* line)
+{
+    char word[COMMAND_WORD_SIZE];
+    getCommandWord(line, word);
+    if (strcmp(word, "uci") == 0)
+        handleUci();
+    else if (strcmp(word, "isready") == 0)
+        sendLine("readyok");
+    else if (strcmp(word, "ucinewgame") == 0)
+        handleNewGame();
+    else if (strcmp(word, "setoption") == 0)
+        handleSetOption(line);
+    else if (strcmp(word, "position") == 0)
+        handlePosition(line);
+    else if (strcmp(word, "stop") == 0)
+        handleStop();
+    else if (strcmp(word, "ponderhit") == 0)
+        handlePonderHit();
+    else if (strcmp(word, "go") == 0)
+        handleGo(line);
+    else if (strcmp(word, "quit") == 0) {
+        stopSearch();
+        return 1;
+    }
+    return 0;
+}
+
+int handleProtocolLine(const char* line)
+{
+    // 1. A private copy, trimmed (this also drops the line end).
+    std::vector<char> text(line, line + strlen(line) + 1);
+    trimWhitespace(text.data());
+    // 2. The command under the protocol mutex.
+    lockProtocolMutex();
+    int quit = handleCommand(text.data());
+    unlockProtocolMutex();
+    // 3. "quit" joins the stopped search threads before the program ends.
+    if (quit)
+        waitForSearchThreads();
+    return quit;
+}
+
+void runUciLoop()
+{
+    // Lines are read whole, of any length; the mutex is not held while waiting.
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (handleProtocolLine(line.c_str()))
+            return;
+    }
+}
+
+void initialiseXboard()
+{
+    ProtocolState* state = &protocolState;
+    for (TimeControl& clock : state->clocks)
+        clock = TimeControl{0, 0, 0, 300000};
+    state->limitMode = timedMode;
+    state->colourToMove = WHITE;
+    state->searchInProgress = 0;
+    state->ponderInProgress = 0;
+    state->bestMoveSent = 1;
+    state->ponderMove = NO_MOVE;
+    releaseGameRecord(&state->currentGame);
+    previousMoveCount = 1000;
+    protocolTemplateContext.maximumTime = 5000;
+    protocolTemplateContext.ponderMode = 0;
+    protocolTemplateContext.eventHandler = handleSearchEvent;
+    protocolTemplateContext.expectedValue = 0;
+    protocolSearchTask.type = bestMoveTask;
+    protocolSearchTask.templateContext = &protocolTemplateContext;
+    tablebasePathOption[0] = 0;
+    tablebaseCacheSizeOption = 4;
+}

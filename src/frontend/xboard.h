@@ -1,5 +1,81 @@
-// Xboard: the UCI command loop and options.
+// Xboard: the UCI command loop, its options and the protocol state that
+// connects the commands with the search threads.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
+#include "frontend/gamerecord.h"
+#include "frontend/gosetup.h"
+#include "search/coordination.h"
+#include "search/searchcontext.h"
+#include "tarvendil.h"
+
+// Limits of the current "go".
+enum ProtocolMode {
+    unlimitedMode = 2, // no time limit
+    timedMode = 4      // limits from the clock of the side to move
+};
+
+struct ProtocolState {
+    TimeControl clocks[2];    // white, black: clock values of the last "go"
+    int32_t limitMode;        // a ProtocolMode
+    int32_t colourToMove;     // side to move at the last "go"
+    uint8_t searchInProgress; // a search was started and has not reported its end
+    uint8_t ponderInProgress; // the search was started with "ponder"; its bestmove is held back
+    uint8_t bestMoveSent;     // the bestmove of the last search was printed
+    Move ponderMove;          // announced with the last bestmove, NO_MOVE when none
+    GameRecord currentGame;   // the game of the last "position"
+};
+
+extern ProtocolState protocolState;
+// The context that "go" sets from currentGame and every search thread copies.
+extern SearchContext protocolTemplateContext;
+// The task that "go" hands to the search threads.
+extern SearchTask protocolSearchTask;
+// Moves accepted by the last "position" with "moves"; 1000 at start.
+extern int32_t previousMoveCount;
+
+// Values of the two tablebase options, kept until the tablebase module
+// takes them: "NalimovPath" (first token of the value) and "NalimovCache" (MiB).
+constexpr int OPTION_TEXT_SIZE = 256; // 255 characters and the NUL
+extern char tablebasePathOption[OPTION_TEXT_SIZE];
+extern int32_t tablebaseCacheSizeOption;
+
+// Largest "Hash" value the build can allocate, in MB.
+constexpr int64_t MAX_HASH_MB = sizeof(void*) >= 8 ? 4096 : 1024;
+constexpr int64_t MIN_HASH_MB = 8;
+// Deepest "go mate": 2N plies stay below the 66 ply records.
+constexpr int MAX_MATE_MOVES = 32;
+
 void initialiseXboard();
+// Reads and handles lines until "quit" or the end of input.
 void runUciLoop();
+// Handles one input line under the protocol mutex; returns 1 after "quit".
+int handleProtocolLine(const char* line);
+
+// Whole-word search: the occurrence of word in text that starts the text or
+// follows whitespace and is followed by whitespace or the end; null if none.
+const char* findWord(const char* text, const char* word);
+// The decimal number in the token after the whole word (0 when the token has
+// no digits); defaultValue when the word is absent.
+int64_t getIntAfterWord(const char* text, const char* word, int64_t defaultValue);
+void trimWhitespace(char* text);
+// Copies the first whitespace-delimited token into token (at most
+// tokenSize - 1 characters, the rest cut off) and returns a pointer just past
+// the token in text.
+const char* getNextToken(const char* text, char* token, size_t tokenSize);
+// "e2e4", "e7e8q": the move, or NO_MOVE when the first four characters are
+// not two squares.
+Move parseCoordinateMove(const char* text);
+// "name N value V": the name and the first token of the value, each cut to
+// OPTION_TEXT_SIZE - 1 characters; both empty when the line is malformed.
+// Returns 0, or -1 when the name does not fit (the name is then empty).
+int splitSetOption(const char* line, char* name, char* value);
+int parseIntOption(const char* text, int minimum, int defaultValue, int maximum);
+int parseValueOption(const char* text, int defaultValue);
+int scaleByPercent(int value, int percent);
+void printSpinOption(const char* name, int defaultValue, int minimum, int maximum);
+// Formats one protocol line (at most 4095 characters), writes it with a
+// newline to standard output and flushes.
+void sendLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
