@@ -111,3 +111,18 @@ void prependPvMove(const PrincipalVariation* child, PrincipalVariation* line, Mo
     line->moves[0] = (uint16_t)(move & 0xffff);
     line->length = length + 1;
 }
+
+bool isRepeatedInKeyHistory(const SearchContext* context)
+{
+    const Position* p = &context->position;
+    if (p->halfMoveClock < 4)
+        return false;
+    int newest = KEY_HISTORY_ROOT + context->ply - 4;
+    int oldest = KEY_HISTORY_ROOT + context->ply - p->halfMoveClock;
+    if (oldest < 0)
+        oldest = 0;
+    for (int i = newest; i >= oldest; i -= 2)
+        if (context->keyHistory[i] == p->hashValue)
+            return true;
+    return false;
+}

@@ -128,6 +128,11 @@ int setContextFromFen(SearchContext* context, const char* fenText);
 // the line's value is not touched.
 void prependPvMove(const PrincipalVariation* child, PrincipalVariation* line, Move move);
 
+// The repetition test of the searches: the position's key equals the key
+// of the position 4, 6, 8, ... plies back, as far back as the half-move
+// clock reaches but never before the first key-history entry.
+bool isRepeatedInKeyHistory(const SearchContext* context);
+
 // Relaxed atomic accessors of the fields shared with other threads.
 template <typename T> inline T loadRelaxed(const T* field)
 {

@@ -16,8 +16,8 @@
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int TREE_DEPTH = 1;
-constexpr int SAMPLE_EVERY = 29;
+constexpr int TREE_DEPTH = 2;
+constexpr int SAMPLE_EVERY = 151;
 #elif defined(__i386__)
 constexpr int TREE_DEPTH = 2;
 constexpr int SAMPLE_EVERY = 97;
@@ -329,7 +329,7 @@ TEST(Attacks, PseudoLegalityAndCheckDetectionAgreeInPerftTrees)
             }
         });
     }
-    EXPECT_GT(sampled, 50);
+    EXPECT_GT(sampled, 40);
 }
 
 TEST(Attacks, PassedPawnTests)

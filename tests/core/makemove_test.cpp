@@ -16,7 +16,7 @@
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr uint64_t PERFT_NODE_BUDGET = 150000;
+constexpr uint64_t PERFT_NODE_BUDGET = 400000;
 constexpr int CHECKED_TREE_DEPTH = 2;
 #elif defined(__i386__)
 constexpr uint64_t PERFT_NODE_BUDGET = 1000000;

@@ -225,3 +225,39 @@ TEST(SearchContext, CrossThreadFieldAccessors)
     EXPECT_EQ(searchFinished, 1);
     EXPECT_EQ(periodicUpdate, 5);
 }
+
+// The look-back runs 4, 6, ... plies back within the half-move clock and
+// stops at the first entry whatever the clock says.
+TEST(SearchContext, RepetitionLookBackStaysInsideTheKeyHistory)
+{
+    struct Case {
+        int clock;
+        int ply;
+        int entry;  // where the position's key is planted
+        bool found;
+    };
+    const Case cases[] = {
+        {4, 0, 96, true},     // four plies back
+        {3, 0, 97, false},    // clock too short
+        {10, 0, 90, true},    // at the clock's limit
+        {10, 0, 88, false},   // beyond it
+        {10, 0, 95, false},   // odd distance: the other side was to move
+        {10, 0, 98, false},   // two plies back is never a repetition
+        {120, 0, 0, true},    // a long clock reaches the first entry
+        {120, 3, 1, true},
+        {120, 6, 0, true},    // 106 plies back, the first entry
+        {4, 6, 102, true},    // inside the search
+        {5, 6, 101, false},
+    };
+    for (const Case& c : cases) {
+        auto context = newContext();
+        ASSERT_EQ(setContextFromFen(context.get(), "4k3/8/8/8/8/8/8/R3K3 w - - 0 1"), 0);
+        for (int i = 0; i < KEY_HISTORY_SIZE; i++)
+            context->keyHistory[i] = 0x1234 + i;
+        context->ply = c.ply;
+        context->position.halfMoveClock = c.clock;
+        context->keyHistory[c.entry] = context->position.hashValue;
+        EXPECT_EQ(isRepeatedInKeyHistory(context.get()), c.found)
+            << "clock " << c.clock << " ply " << c.ply << " entry " << c.entry;
+    }
+}
