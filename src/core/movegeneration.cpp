@@ -38,6 +38,11 @@ void insertByBisection(MoveList* list, Move move)
     if (list->count >= STAGE_MOVE_LIMIT)
         return;
     const int value = signedValue(move);
+    // Most quiet moves tie with the last entry: they simply go to the end.
+    if (list->count == 0 || signedValue(list->moves[list->count - 1]) >= value) {
+        list->moves[list->count++] = move;
+        return;
+    }
     int low = 0, high = list->count;
     while (low < high) {
         const int middle = (low + high) / 2;
@@ -284,11 +289,15 @@ void generateQuietMoves(MoveList* list)
     for (int i = 0; i < list->targetSetCount; i++) {
         const int from = list->targetSets[i].square;
         const Bitboard moves = withoutTriedKillers(&tried, from, list->targetSets[i].targets & empty);
-        uint8_t squares[64];
-        const int n = getSquareList(moves, squares);
-        for (int j = 0; j < n; j++) {
-            const Move move = packMove(from, squares[j], 0);
-            insertByBisection(list, move | ((Move)(uint16_t)quietValue(list, move) << 16));
+        // The order of getSquareList: 16-square groups from the bottom,
+        // each highest square first.
+        for (int group = 0; group < 4; group++) {
+            Bitboard part = moves & (0xffffULL << (16 * group));
+            int to;
+            while ((to = popHighestSquare(&part)) >= 0) {
+                const Move move = packMove(from, to, 0);
+                insertByBisection(list, move | ((Move)(uint16_t)quietValue(list, move) << 16));
+            }
         }
     }
 }
@@ -350,7 +359,9 @@ void generateCheckingMoves(MoveList* list, bool includeCaptures)
             }
         }
 
-        // 5.2 Otherwise the piece's own checks.
+        // 5.2 Otherwise the piece's own checks. (A piece in front of a
+        // discovering slider that could check along the same line would
+        // already be checking: that position cannot arise.)
         if (!discovered) {
             switch (pieceType(piece)) {
             case ROOK: checks = u & rookLines; break;
@@ -494,14 +505,17 @@ void generatePawnPushesToSeventh(MoveList* list)
     list->next = 0;
     list->count = 0;
 
-    // 2. Every pawn on its sixth rank with the square ahead empty.
+    // 2. Every pawn on its sixth rank with the square ahead empty, but the
+    // hash move and the killers the killer stage returned.
+    TriedKillers tried;
+    noteTriedKillers(list, &tried);
     Bitboard pushers = p->piecesOfCode[WHITE_PAWN | c] & relativeRank(c, 5) &
                        pawnStepBack(c, ~p->occupied);
     int from;
     while ((from = popHighestSquare(&pushers)) >= 0) {
         const int to = c == WHITE ? from + 8 : from - 8;
         const Move move = packMove(from, to, 0);
-        if (isSameMove(move, list->hashMove))
+        if (isSameMove(move, list->hashMove) || !withoutTriedKillers(&tried, from, squareMask[to]))
             continue;
         insertByBisection(list, move | ((Move)(uint16_t)quietValue(list, move) << 16));
     }

@@ -1,0 +1,73 @@
+// The benchmark program: runs the benchmarks named on the command line, or
+// all of them without arguments ("tarvendil_bench perft"; "--list" names
+// them). Each benchmark lives in a bench/*.cpp file of its own and is
+// entered in the table below.
+#include <cstdio>
+#include <cstring>
+
+#include "frontend/entry.h"
+
+// Each returns 0 when its run was sound (counts as expected, ...).
+int runPerftBench();
+
+namespace {
+
+struct Benchmark {
+    const char* name;
+    int (*run)();
+    const char* description;
+};
+
+const Benchmark benchmarks[] = {
+    {"perft", runPerftBench, "perft nodes per second through the staged move picker"},
+};
+
+const int benchmarkCount = (int)(sizeof benchmarks / sizeof benchmarks[0]);
+
+int runBenchmark(const Benchmark* benchmark)
+{
+    std::printf("== %s: %s\n", benchmark->name, benchmark->description);
+    std::fflush(stdout);
+    const int result = benchmark->run();
+    if (result != 0)
+        std::printf("== %s FAILED (%d)\n", benchmark->name, result);
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "--list") == 0) {
+            for (const Benchmark& benchmark : benchmarks)
+                std::printf("%-12s %s\n", benchmark.name, benchmark.description);
+            return 0;
+        }
+    }
+
+    // The engine's tables, built as the program builds them.
+    char programName[] = "tarvendil_bench";
+    char* engineArgs[] = {programName, nullptr};
+    parseCommandLine(1, engineArgs, &commandLineOptions);
+    initialiseProgram();
+
+    int failures = 0;
+    if (argc == 1) {
+        for (const Benchmark& benchmark : benchmarks)
+            failures += runBenchmark(&benchmark) != 0;
+        return failures ? 1 : 0;
+    }
+    for (int i = 1; i < argc; i++) {
+        const Benchmark* found = nullptr;
+        for (int j = 0; j < benchmarkCount; j++)
+            if (std::strcmp(argv[i], benchmarks[j].name) == 0)
+                found = &benchmarks[j];
+        if (!found) {
+            std::fprintf(stderr, "unknown benchmark \"%s\"; try --list\n", argv[i]);
+            return 2;
+        }
+        failures += runBenchmark(found) != 0;
+    }
+    return failures ? 1 : 0;
+}
