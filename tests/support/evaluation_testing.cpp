@@ -182,15 +182,17 @@ std::vector<Position> listLegalSuccessors(const Position* p)
     return out;
 }
 
-std::vector<std::string> readPerftRoots()
+std::vector<std::string> readEpdRoots(const char* name)
 {
     std::vector<std::string> roots;
-    std::ifstream file(TARVENDIL_SOURCE_DIR "/tests/data/perft.epd");
+    std::ifstream file(std::string(TARVENDIL_SOURCE_DIR "/tests/data/") + name);
     std::string line;
     while (std::getline(file, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
         const size_t end = line.find(';');
         std::string fen = line.substr(0, end);
-        while (!fen.empty() && fen.back() == ' ')
+        while (!fen.empty() && (fen.back() == ' ' || fen.back() == '\r'))
             fen.pop_back();
         if (!fen.empty())
             roots.push_back(fen);
@@ -207,25 +209,39 @@ static void walkTree(const Position* p, int depth, std::vector<Position>* out)
         walkTree(&next, depth - 1, out);
 }
 
+static void playRandomGames(const Position* root, int games, int length, TestRandom* random,
+                            std::vector<Position>* out)
+{
+    for (int game = 0; game < games; game++) {
+        Position current = *root;
+        for (int ply = 0; ply < length; ply++) {
+            const std::vector<Position> next = listLegalSuccessors(&current);
+            if (next.empty())
+                break;
+            current = next[nextTestRandom(random) % next.size()];
+            out->push_back(current);
+        }
+    }
+}
+
 std::vector<Position> collectTestPositions(int treeDepth, int gamesPerRoot, int gameLength)
 {
     std::vector<Position> positions;
     TestRandom random = {0x9e3779b97f4a7c15ULL};
-    for (const std::string& fen : readPerftRoots()) {
+    for (const std::string& fen : readEpdRoots("perft.epd")) {
         Position root;
         if (!setTestPosition(&root, fen.c_str()))
             continue;
         walkTree(&root, treeDepth, &positions);
-        for (int game = 0; game < gamesPerRoot; game++) {
-            Position current = root;
-            for (int ply = 0; ply < gameLength; ply++) {
-                const std::vector<Position> next = listLegalSuccessors(&current);
-                if (next.empty())
-                    break;
-                current = next[nextTestRandom(&random) % next.size()];
-                positions.push_back(current);
-            }
-        }
+        playRandomGames(&root, gamesPerRoot, gameLength, &random, &positions);
+    }
+    // Middle-game positions from the opening set: one random game each.
+    for (const std::string& fen : readEpdRoots("openings.epd")) {
+        Position root;
+        if (!setTestPosition(&root, fen.c_str()))
+            continue;
+        positions.push_back(root);
+        playRandomGames(&root, 1, gameLength, &random, &positions);
     }
     return positions;
 }

@@ -35,9 +35,10 @@ uint64_t nextTestRandom(TestRandom* random);
 // simple generator of its own (independent of the engine's move generator).
 std::vector<Position> listLegalSuccessors(const Position* position);
 
-// The FEN roots of tests/data/perft.epd.
-std::vector<std::string> readPerftRoots();
+// The FEN texts of an EPD file in tests/data (operations after ';' dropped).
+std::vector<std::string> readEpdRoots(const char* name);
 
-// The perft roots, their successors to the given depth, and the positions of
-// random games of the given length played from every root.
+// The roots of tests/data/perft.epd with their successors to the given depth
+// and the positions of random games of the given length from every root,
+// then the positions of tests/data/openings.epd with one random game each.
 std::vector<Position> collectTestPositions(int treeDepth, int gamesPerRoot, int gameLength);
