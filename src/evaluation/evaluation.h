@@ -54,14 +54,19 @@ extern const PackedScore tempoBonus[2];
 // counts of a set-up position read the last entry).
 extern const int32_t spaceWeight[17];
 
-// Full static evaluation in centipawns for the side to move.
+// Full static evaluation in centipawns for the side to move. Leaves in the
+// state the largest threat against each colour (maxThreat). Its steps are
+// available one by one for a caller that needs them inline: maxThreat := 0
+// and evalHashTable set, evaluatePawnStage (pawns.h), the king-and-pawn
+// bitbase draw (bitbase.h), evaluatePositionalTerms, finishEvaluation.
 int evaluatePosition(const Position* position, EvaluationState* state,
                      PawnHashEntry* pawnHashTable, EvalHashEntry* evalHashTable);
 
 // Material terms, scaling and blend only, for the side to move.
 int evaluateMaterial(const Position* position);
 
-// The positional stage on a state whose pawn fields and value are set.
+// The positional stage on a state whose pawn fields, value and
+// evalHashTable are set; raises maxThreat, which the caller has reset.
 void evaluatePositionalTerms(const Position* position, EvaluationState* state);
 
 // The colour's king stands on its back rank and every neighbour on the next
