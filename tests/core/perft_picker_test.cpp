@@ -24,13 +24,13 @@ namespace {
 // Leaf limits per position: release trees of a few million nodes, the
 // sanitizer and i386 builds shallower.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr uint64_t PLAIN_LEAF_LIMIT = 100000;
-constexpr uint64_t PERTURBED_LEAF_LIMIT = 30000;
-constexpr uint64_t SAMPLED_LEAF_LIMIT = 3000;
-#elif defined(__i386__)
 constexpr uint64_t PLAIN_LEAF_LIMIT = 300000;
 constexpr uint64_t PERTURBED_LEAF_LIMIT = 100000;
 constexpr uint64_t SAMPLED_LEAF_LIMIT = 10000;
+#elif defined(__i386__)
+constexpr uint64_t PLAIN_LEAF_LIMIT = 1000000;
+constexpr uint64_t PERTURBED_LEAF_LIMIT = 300000;
+constexpr uint64_t SAMPLED_LEAF_LIMIT = 30000;
 #else
 constexpr uint64_t PLAIN_LEAF_LIMIT = 3000000;
 constexpr uint64_t PERTURBED_LEAF_LIMIT = 1000000;
