@@ -2,6 +2,7 @@
 
 #include "core/bitboard.h"
 #include "core/position.h"
+#include "evaluation/material.h"
 
 int32_t valuePawnOpening = defaultValuePawnOpening;
 int32_t valuePawnEndgame = defaultValuePawnEndgame;
@@ -336,6 +337,7 @@ int initialiseEvaluation()
     buildPairTable(attackValue, attackEntries,
                    (int)(sizeof attackEntries / sizeof attackEntries[0]));
     buildTroitzkyZones();
+    fillMaterialTable();
     copyRowsReversed(pawnSquareWeightText, pawnSquareWeight);
     copyRowsReversed(kingSquareExposureText, kingSquareExposure);
     return 0;
