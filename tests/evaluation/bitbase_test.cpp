@@ -567,6 +567,12 @@ TEST_F(KingPawnBitbase, ProbeFoldsColourAndFilesLikeTheReference)
         int kind = (int)(nextTestRandom(&random) % 4);
         int wp = kind & 1 ? 8 + (int)(nextTestRandom(&random) % 48) : NONE;
         int bp = kind & 2 ? 8 + (int)(nextTestRandom(&random) % 48) : NONE;
+        // Scaled down, two pawns stay on the d- and e-files: fewer placements
+        // for the reference to solve.
+        if (isHeavyTestScaledDown() && wp != NONE && bp != NONE) {
+            wp = (wp & ~7) | (3 + (wp & 1));
+            bp = (bp & ~7) | (3 + (bp & 1));
+        }
         if (wp != NONE && wp == bp)
             continue;
         if (!isReferencePlacement(wp, bp, side, wk, bk))
