@@ -226,6 +226,11 @@ int scaleByPercent(int value, int percent)
     return (int)((int64_t)value * (percent + 100) / 100);
 }
 
+int64_t getHashOptionMb(const char* value)
+{
+    return clampValue(readDecimal(value), MIN_HASH_MB, MAX_HASH_MB);
+}
+
 void printSpinOption(const char* name, int defaultValue, int minimum, int maximum)
 {
     sendLine("option name %s type spin default %d min %d max %d", name, defaultValue, minimum,
@@ -287,7 +292,7 @@ static void handleSetOption(const char* line)
     }
     if (strcmp(name, "Hash") == 0) {
         stopAndJoinSearchThreads();
-        setHashSizeMb((unsigned)clampValue(readDecimal(value), MIN_HASH_MB, MAX_HASH_MB));
+        setHashSizeMb((unsigned)getHashOptionMb(value));
         return;
     }
     // 3. The spin options of the table.

@@ -75,6 +75,9 @@ int splitSetOption(const char* line, char* name, char* value);
 int parseIntOption(const char* text, int minimum, int defaultValue, int maximum);
 int parseValueOption(const char* text, int defaultValue);
 int scaleByPercent(int value, int percent);
+// The "Hash" value in MB: read as a decimal number, raised to MIN_HASH_MB and
+// cut to MAX_HASH_MB.
+int64_t getHashOptionMb(const char* value);
 void printSpinOption(const char* name, int defaultValue, int minimum, int maximum);
 // Formats one protocol line (at most 4095 characters), writes it with a
 // newline to standard output and flushes.
