@@ -9,6 +9,7 @@
 
 // Each returns 0 when its run was sound (counts as expected, ...).
 int runPerftBench();
+int runEvaluationBench();
 
 namespace {
 
@@ -20,6 +21,7 @@ struct Benchmark {
 
 const Benchmark benchmarks[] = {
     {"perft", runPerftBench, "perft nodes per second through the staged move picker"},
+    {"evaluation", runEvaluationBench, "static evaluations per second with warm caches"},
 };
 
 const int benchmarkCount = (int)(sizeof benchmarks / sizeof benchmarks[0]);

@@ -2,6 +2,7 @@
 
 #include "core/bitboard.h"
 #include "core/position.h"
+#include "evaluation/bitbase.h"
 #include "evaluation/material.h"
 
 int32_t valuePawnOpening = defaultValuePawnOpening;
@@ -338,6 +339,7 @@ int initialiseEvaluation()
                    (int)(sizeof attackEntries / sizeof attackEntries[0]));
     buildTroitzkyZones();
     fillMaterialTable();
+    initialiseKingPawnBitbase();
     copyRowsReversed(pawnSquareWeightText, pawnSquareWeight);
     copyRowsReversed(kingSquareExposureText, kingSquareExposure);
     return 0;
