@@ -267,6 +267,8 @@ static void handleUci()
 
 static void handleNewGame()
 {
+    // The tables are cleared by the next search, so none may still run.
+    stopAndJoinSearchThreads();
     newGameRequested = 1;
     protocolTemplateContext.expectedValue = 0;
 }
@@ -405,8 +407,11 @@ static void handleStop()
 static void handlePonderHit()
 {
     SearchContext* main = getMainSearchContext();
+    // Outside pondering only a held ponder result is printed: a running
+    // search answers when it ends, and an answered one is not answered twice.
     if (!protocolState.ponderInProgress) {
-        sendBestMove(main);
+        if (!protocolState.searchInProgress && !protocolState.bestMoveSent)
+            sendBestMove(main);
         return;
     }
     protocolState.ponderInProgress = 0;
