@@ -1,0 +1,32 @@
+// Search: the recursive alpha-beta search of every node below the root.
+//
+// Principal-variation search with draw detection, the transposition table,
+// mate-distance bounds, a verified null move with threat analysis, internal
+// iterative deepening, node futility, history pruning of quiet moves, check,
+// recapture and passed-pawn extensions and a one-ply late-move reduction.
+// Depth is counted in half plies (2 units a ply); below 2 units the node is
+// handed to the quiescence search.
+#pragma once
+
+#include <cstdint>
+
+#include "tarvendil.h"
+
+struct PrincipalVariation;
+struct SearchContext;
+
+constexpr int SEARCH_PLY_LIMIT = 64;       // a node this deep returns its static evaluation
+constexpr int NULL_MOVE_REDUCTION = 8;     // the null move is searched 4 plies shallower
+constexpr int VERIFICATION_REDUCTION = 10; // a null-move cut-off is verified 5 plies shallower
+constexpr int NULL_MOVE_VALUE_CAP = 29900; // an unverified null-move cut-off never claims a mate
+
+// Searches the context's position, at distance ply >= 1 from the root, with
+// the window (alpha, beta) and depth units left. pvNode marks a node searched
+// with an open window; reduced tells that the parent searched the move that
+// led here with a late-move reduction. line receives the node's principal
+// variation (only in a context with an event handler; its length is set to 0
+// on entry). Returns the node's value for the side to move, or 0 without
+// meaning once the search is being stopped (state not searchRunning from
+// iteration 2 on): callers test the state after every child.
+int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, bool pvNode,
+               bool reduced, PrincipalVariation* line);
