@@ -6,20 +6,11 @@
 #include <cstdlib>
 #include <random>
 
+#include "board_testing.h"
 #include "core/bitboard.h"
 #include "core/position.h"
 
 namespace {
-
-Bitboard bit(int square) { return 1ULL << square; }
-
-Bitboard setOf(std::initializer_list<int> squares)
-{
-    Bitboard b = 0;
-    for (int s : squares)
-        b |= bit(s);
-    return b;
-}
 
 const int rookDirections[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
 const int bishopDirections[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};

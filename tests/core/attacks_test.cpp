@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 #include <vector>
 
+#include "board_testing.h"
 #include "core/attacks.h"
 #include "core/bitboard.h"
 #include "core/makemove.h"
@@ -26,39 +26,6 @@ constexpr int TREE_DEPTH = 2;
 constexpr int SAMPLE_EVERY = 31;
 #endif
 
-std::unique_ptr<SearchContext> makeContext(const char* fen)
-{
-    auto context = std::make_unique<SearchContext>();
-    std::memset(context.get(), 0, sizeof(SearchContext));
-    EXPECT_EQ(setContextFromFen(context.get(), fen), 0) << fen;
-    return context;
-}
-
-int squareOf(const char* name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
-
-Move moveFromText(const char* text)
-{
-    int promotion = 0;
-    switch (text[4]) {
-    case 'q': promotion = QUEEN; break;
-    case 'r': promotion = ROOK; break;
-    case 'b': promotion = BISHOP; break;
-    case 'n': promotion = KNIGHT; break;
-    case 'k': promotion = KING; break;
-    case 'p': promotion = PAWN; break;
-    default: break;
-    }
-    return packMove(squareOf(text), squareOf(text + 2), promotion);
-}
-
-Bitboard squares(std::initializer_list<const char*> names)
-{
-    Bitboard b = 0;
-    for (const char* n : names)
-        b |= squareMask[squareOf(n)];
-    return b;
-}
-
 // An en-passant capture whose two pawns stand on the rank of the enemy king
 // between it and a rook or queen of the capturer: the only check that
 // doesMoveGiveCheck leaves out.
@@ -76,10 +43,10 @@ bool isRankDiscoveryByEnPassant(const Position* p, Move move)
 
 TEST(Attacks, StartPositionAttackersAndChecks)
 {
-    auto context = makeContext("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    auto context = makeTestContext("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     const Position* p = &context->position;
-    EXPECT_EQ(getAttackers(p, E3, WHITE, p->occupied), squares({"d2", "f2"}));
-    EXPECT_EQ(getAttackers(p, F3, WHITE, p->occupied), squares({"e2", "g2", "g1"}));
+    EXPECT_EQ(getAttackers(p, E3, WHITE, p->occupied), squareSet("d2 f2"));
+    EXPECT_EQ(getAttackers(p, F3, WHITE, p->occupied), squareSet("e2 g2 g1"));
     EXPECT_EQ(getAttackers(p, E4, WHITE, p->occupied), 0u);
     EXPECT_EQ(isNotInCheck(p), 1);
     EXPECT_EQ(isPositionLegal(p), 1);
@@ -90,19 +57,19 @@ TEST(Attacks, StartPositionAttackersAndChecks)
 TEST(Attacks, AttackersFollowTheGivenOccupancy)
 {
     // Rook a1 behind rook a4 on the a-file, bishop b2 behind queen c3.
-    auto context = makeContext("6k1/8/8/8/R7/2Q5/1B6/R6K w - - 0 1");
+    auto context = makeTestContext("6k1/8/8/8/R7/2Q5/1B6/R6K w - - 0 1");
     const Position* p = &context->position;
     // The occupancy decides only what blocks: the front piece still counts.
-    EXPECT_EQ(getAttackers(p, A8, WHITE, p->occupied), squares({"a4"}));
-    EXPECT_EQ(getAttackers(p, A8, WHITE, p->occupied & ~squares({"a4"})), squares({"a1", "a4"}));
-    EXPECT_EQ(getAttackers(p, E5, WHITE, p->occupied), squares({"c3"}));
-    EXPECT_EQ(getAttackers(p, E5, WHITE, p->occupied & ~squares({"c3"})), squares({"b2", "c3"}));
+    EXPECT_EQ(getAttackers(p, A8, WHITE, p->occupied), squareSet("a4"));
+    EXPECT_EQ(getAttackers(p, A8, WHITE, p->occupied & ~squareSet("a4")), squareSet("a1 a4"));
+    EXPECT_EQ(getAttackers(p, E5, WHITE, p->occupied), squareSet("c3"));
+    EXPECT_EQ(getAttackers(p, E5, WHITE, p->occupied & ~squareSet("c3")), squareSet("b2 c3"));
     EXPECT_EQ(isNotInCheck(p), 1);
 }
 
 TEST(Attacks, CheckAndIllegalPositionTests)
 {
-    auto inCheck = makeContext("4k3/8/8/8/8/8/8/4K2r w - - 0 1");
+    auto inCheck = makeTestContext("4k3/8/8/8/8/8/8/4K2r w - - 0 1");
     EXPECT_EQ(isNotInCheck(&inCheck->position), 0);
     EXPECT_EQ(isPositionLegal(&inCheck->position), 1);
     // The same placement with black to move: black's rook attacks the king
@@ -118,16 +85,16 @@ TEST(Attacks, PinnedPiecesAndMobility)
 {
     // White: Bb5 pins the d7 knight, Re1 pins the e7 bishop; between the h5
     // queen and the king stand two black men (g6, f7): no pin.
-    auto context = makeContext("4k3/3nbp2/6p1/1B5Q/8/8/8/4RK2 w - - 0 1");
+    auto context = makeTestContext("4k3/3nbp2/6p1/1B5Q/8/8/8/4RK2 w - - 0 1");
     const Position* p = &context->position;
-    EXPECT_EQ(getPiecesPinnedBy(p, WHITE), squares({"d7", "e7"}));
+    EXPECT_EQ(getPiecesPinnedBy(p, WHITE), squareSet("d7 e7"));
     EXPECT_EQ(getPiecesPinnedBy(p, BLACK), 0u);
     // Black's mobility leaves out the pinned knight and bishop.
     EXPECT_EQ(countUnpinnedMobility(p, BLACK, 100), 0);
-    auto queen = makeContext("k7/8/8/8/3Q4/8/8/7K w - - 0 1");
+    auto queen = makeTestContext("k7/8/8/8/3Q4/8/8/7K w - - 0 1");
     // The first piece already reaches the limit: its whole count comes back.
     EXPECT_EQ(countUnpinnedMobility(&queen->position, WHITE, 6), 27);
-    auto knights = makeContext("k7/8/8/8/3N4/8/8/N6K w - - 0 1");
+    auto knights = makeTestContext("k7/8/8/8/3N4/8/8/N6K w - - 0 1");
     EXPECT_EQ(countUnpinnedMobility(&knights->position, WHITE, 100), 8 + 2);
     EXPECT_EQ(countUnpinnedMobility(&knights->position, WHITE, 8), 8);  // d4 first, then stop
     EXPECT_EQ(countUnpinnedMobility(&queen->position, WHITE, 100), 27);
@@ -176,8 +143,8 @@ TEST(Attacks, PseudoLegalityRejectsAndAcceptsMoveWords)
         {"r3k2r/8/8/8/8/8/8/4K3 w kq - 0 1", "e8c8", 0},  // not the side to move
     };
     for (const Case& c : cases) {
-        auto context = makeContext(c.fen);
-        EXPECT_EQ(isMovePseudoLegal(&context->position, moveFromText(c.move)), c.expected)
+        auto context = makeTestContext(c.fen);
+        EXPECT_EQ(isMovePseudoLegal(&context->position, parseMoveName(c.move)), c.expected)
             << c.fen << " " << c.move;
     }
 }
@@ -208,9 +175,9 @@ TEST(Attacks, LegalityTestsKingSafetyAndCastlingSquares)
         {"8/8/8/K2pP3/8/8/8/7k w - d6 0 1", "e5d6", 1},
     };
     for (const Case& c : cases) {
-        auto context = makeContext(c.fen);
+        auto context = makeTestContext(c.fen);
         Position before = context->position;
-        EXPECT_EQ(isMoveLegal(&context->position, moveFromText(c.move)), c.expected)
+        EXPECT_EQ(isMoveLegal(&context->position, parseMoveName(c.move)), c.expected)
             << c.fen << " " << c.move;
         EXPECT_EQ(std::memcmp(&before, &context->position, sizeof before), 0);
     }
@@ -248,8 +215,8 @@ TEST(Attacks, MoveGivesCheckCases)
         {"4k3/2P5/8/8/8/8/8/4K3 w - - 0 1", "c7c8q", true},
     };
     for (const Case& c : cases) {
-        auto context = makeContext(c.fen);
-        Move move = moveFromText(c.move);
+        auto context = makeTestContext(c.fen);
+        Move move = parseMoveName(c.move);
         ASSERT_TRUE(isMoveLegal(&context->position, move)) << c.fen << " " << c.move;
         EXPECT_EQ(doesMoveGiveCheck(move, &context->position), c.expected) << c.fen << " " << c.move;
         // The same verdict from making the move.
@@ -265,13 +232,13 @@ TEST(Attacks, EnPassantDiscoveredChecks)
 {
     // The captured pawn on d5 blocks the diagonal between the bishop on b7
     // and the king on f3.
-    auto diagonal = makeContext("8/1B6/8/3pP3/8/5k2/8/4K3 w - d6 0 1");
-    Move ep = moveFromText("e5d6");
+    auto diagonal = makeTestContext("8/1B6/8/3pP3/8/5k2/8/4K3 w - d6 0 1");
+    Move ep = parseMoveName("e5d6");
     ASSERT_TRUE(isMoveLegal(&diagonal->position, ep));
     EXPECT_TRUE(doesMoveGiveCheck(ep, &diagonal->position));
     // Rook a5, pawns d5 (black) and e5 (white), black king h5: the capture
     // clears both squares of the rank.
-    auto rank = makeContext("8/8/8/R2pP2k/8/8/8/4K3 w - d6 0 1");
+    auto rank = makeTestContext("8/8/8/R2pP2k/8/8/8/4K3 w - d6 0 1");
     ASSERT_TRUE(isMoveLegal(&rank->position, ep));
     EXPECT_TRUE(isRankDiscoveryByEnPassant(&rank->position, ep));
     EXPECT_FALSE(doesMoveGiveCheck(ep, &rank->position));
@@ -291,7 +258,7 @@ TEST(Attacks, PseudoLegalityAndCheckDetectionAgreeInPerftTrees)
     long nodes = 0;
     for (const PerftRecord& record : records) {
         SCOPED_TRACE(record.fen);
-        auto context = makeContext(record.fen.c_str());
+        auto context = makeTestContext(record.fen.c_str());
         int mismatches = 0;
         walkLegalTree(context.get(), TREE_DEPTH, [&](SearchContext* ctx, int) {
             if (mismatches > 3)
@@ -335,7 +302,7 @@ TEST(Attacks, PseudoLegalityAndCheckDetectionAgreeInPerftTrees)
 TEST(Attacks, PassedPawnTests)
 {
     // White pawns e5 and a2, black pawns d7 and h7.
-    auto context = makeContext("4k3/3p3p/8/4P3/8/8/P7/4K3 w - - 0 1");
+    auto context = makeTestContext("4k3/3p3p/8/4P3/8/8/P7/4K3 w - - 0 1");
     const Position* p = &context->position;
     EXPECT_EQ(isPawnPassedOn(E5, E5, p), 0);  // d7 guards e6
     EXPECT_EQ(isPawnPassedOn(A2, A2, p), 1);
@@ -352,7 +319,7 @@ TEST(Attacks, PassedPawnTests)
 
 TEST(Attacks, CountingAndNamingHelpers)
 {
-    auto context = makeContext("4k3/8/8/8/8/8/PPP5/3QK2R w K - 0 1");
+    auto context = makeTestContext("4k3/8/8/8/8/8/PPP5/3QK2R w K - 0 1");
     const Position* p = &context->position;
     EXPECT_EQ(getNonPawnCount(p, WHITE), 3);
     EXPECT_EQ(getNonPawnCount(p, BLACK), 1);
@@ -360,7 +327,7 @@ TEST(Attacks, CountingAndNamingHelpers)
     EXPECT_FALSE(hasMoreThanKing(p, BLACK));
     EXPECT_TRUE(hasPiecesOfCode(p, WHITE_QUEEN));
     EXPECT_FALSE(hasPiecesOfCode(p, BLACK_QUEEN));
-    EXPECT_EQ(getRooksAndQueens(p, WHITE), squares({"d1", "h1"}));
+    EXPECT_EQ(getRooksAndQueens(p, WHITE), squareSet("d1 h1"));
     EXPECT_TRUE(hasQueen(p, WHITE));
     EXPECT_FALSE(hasQueen(p, BLACK));
     EXPECT_TRUE(isValueAgainstSideToMove(p, -5));

@@ -6,20 +6,11 @@
 #include <random>
 #include <vector>
 
+#include "board_testing.h"
 #include "core/bitboard.h"
 #include "core/position.h"
 
 namespace {
-
-Bitboard bit(int square) { return 1ULL << square; }
-
-Bitboard setOf(std::initializer_list<int> squares)
-{
-    Bitboard b = 0;
-    for (int s : squares)
-        b |= bit(s);
-    return b;
-}
 
 // Only the bitboard fields of the record: nothing else is read here.
 void placePiece(Position* p, int square, int code)

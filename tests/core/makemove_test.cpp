@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "board_testing.h"
 #include "core/attacks.h"
 #include "core/bitboard.h"
 #include "core/makemove.h"
@@ -25,29 +26,6 @@ constexpr int CHECKED_TREE_DEPTH = 3;
 constexpr uint64_t PERFT_NODE_BUDGET = 5000000;
 constexpr int CHECKED_TREE_DEPTH = 3;
 #endif
-
-std::unique_ptr<SearchContext> makeContext(const char* fen)
-{
-    auto context = std::make_unique<SearchContext>();
-    std::memset(context.get(), 0, sizeof(SearchContext));
-    EXPECT_EQ(setContextFromFen(context.get(), fen), 0) << fen;
-    return context;
-}
-
-Move moveFromText(const char* text)
-{
-    int from = (text[0] - 'a') + 8 * (text[1] - '1');
-    int to = (text[2] - 'a') + 8 * (text[3] - '1');
-    int promotion = 0;
-    switch (text[4]) {
-    case 'q': promotion = QUEEN; break;
-    case 'r': promotion = ROOK; break;
-    case 'b': promotion = BISHOP; break;
-    case 'n': promotion = KNIGHT; break;
-    default: break;
-    }
-    return packMove(from, to, promotion);
-}
 
 // Every field that a make keeps incrementally, against derivePositionData
 // on a copy of the same board.
@@ -92,7 +70,7 @@ TEST(MakeMove, PerftMatchesPublishedCounts)
     std::vector<PerftRecord> records = readPerftRecords();
     ASSERT_GE(records.size(), 10u) << "tests/data/perft.epd missing or unreadable";
     for (const PerftRecord& record : records) {
-        auto context = makeContext(record.fen.c_str());
+        auto context = makeTestContext(record.fen.c_str());
         int depth = affordableDepth(record);
         ASSERT_GT(depth, 0) << record.fen;
         EXPECT_EQ(countPerftLeaves(context.get(), depth), record.counts[depth - 1])
@@ -112,7 +90,7 @@ TEST(MakeMove, IncrementalFieldsAndExactRestorationInPerftTrees)
     auto searchCopy = std::make_unique<SearchContext>();
     for (const PerftRecord& record : records) {
         SCOPED_TRACE(record.fen);
-        auto context = makeContext(record.fen.c_str());
+        auto context = makeTestContext(record.fen.c_str());
         int failures = 0;
         walkLegalTree(context.get(), CHECKED_TREE_DEPTH - 1, [&](SearchContext* ctx, int) {
             if (failures > 3)
@@ -153,7 +131,7 @@ TEST(MakeMove, IncrementalFieldsAndExactRestorationInPerftTrees)
 
 TEST(MakeMove, NullMovePassesTheTurnOnly)
 {
-    auto context = makeContext("4k3/8/8/3pP3/8/8/8/4K2R w K d6 7 30");
+    auto context = makeTestContext("4k3/8/8/3pP3/8/8/8/4K2R w K d6 7 30");
     Position before = context->position;
     ASSERT_EQ(before.enPassantSquare, D6);
     EXPECT_EQ(makeMove(context.get(), packMove(E1, E1, 0)), MAKE_DONE);
@@ -170,9 +148,9 @@ TEST(MakeMove, NullMovePassesTheTurnOnly)
 
 TEST(MakeMove, DoubleStepSetsEnPassantSquareEvenWithoutCapturer)
 {
-    auto context = makeContext("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    auto context = makeTestContext("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     uint64_t keyBefore = context->position.hashValue;
-    makeMove(context.get(), moveFromText("e2e4"));
+    makeMove(context.get(), parseMoveName("e2e4"));
     EXPECT_EQ(context->position.enPassantSquare, E3);
     // Key: complemented for the side, the pawn moved, plus the e3 key.
     uint64_t expected = ~keyBefore ^ zobristKeys[WHITE_PAWN][E2] ^ zobristKeys[WHITE_PAWN][E4] ^
@@ -201,9 +179,9 @@ TEST(MakeMove, CastlingReportsAttackedStartOrCrossing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fen);
-        auto context = makeContext(c.fen);
+        auto context = makeTestContext(c.fen);
         Position before = context->position;
-        EXPECT_EQ(makeMove(context.get(), moveFromText(c.move)), c.result);
+        EXPECT_EQ(makeMove(context.get(), parseMoveName(c.move)), c.result);
         EXPECT_EQ(context->position.halfMoveClock, 0);
         if (c.result == MAKE_DONE)
             EXPECT_EQ(isPositionLegal(&context->position) == 0, c.kingAttackedAfter);
@@ -215,9 +193,9 @@ TEST(MakeMove, CastlingReportsAttackedStartOrCrossing)
 
 TEST(MakeMove, RookCaptureOnCornerRemovesThatRight)
 {
-    auto context = makeContext("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 3 1");
+    auto context = makeTestContext("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 3 1");
     uint64_t keyBefore = context->position.hashValue;
-    makeMove(context.get(), moveFromText("h1h8"));
+    makeMove(context.get(), parseMoveName("h1h8"));
     const Position* p = &context->position;
     EXPECT_EQ(p->castlingRights, 2 | 8);
     uint64_t expected = ~keyBefore ^ zobristKeys[WHITE_ROOK][H1] ^ zobristKeys[WHITE_ROOK][H8] ^
@@ -242,8 +220,8 @@ TEST(MakeMove, HalfMoveClockCountsQuietPieceMovesOnly)
         {"4k3/8/8/8/8/8/8/R3K3 w - - 5 1", "e1e1", 5},   // null move
     };
     for (const Case& c : cases) {
-        auto context = makeContext(c.fen);
-        makeMove(context.get(), moveFromText(c.move));
+        auto context = makeTestContext(c.fen);
+        makeMove(context.get(), parseMoveName(c.move));
         EXPECT_EQ(context->position.halfMoveClock, c.clock) << c.fen << " " << c.move;
     }
 }
@@ -253,9 +231,9 @@ TEST(MakeMove, PromotionWithCaptureMovesMaterialBetweenCounts)
     const char* promotions[] = {"b7a8q", "b7a8r", "b7a8b", "b7a8n"};
     const int newPiece[] = {WHITE_QUEEN, WHITE_ROOK, WHITE_BISHOP, WHITE_KNIGHT};
     for (int i = 0; i < 4; i++) {
-        auto context = makeContext("r3k3/1P6/8/8/8/8/8/4K3 w q - 0 1");
+        auto context = makeTestContext("r3k3/1P6/8/8/8/8/8/4K3 w q - 0 1");
         Position before = context->position;
-        EXPECT_EQ(makeMove(context.get(), moveFromText(promotions[i])), MAKE_DONE);
+        EXPECT_EQ(makeMove(context.get(), parseMoveName(promotions[i])), MAKE_DONE);
         const Position* p = &context->position;
         EXPECT_EQ(p->board[A8], newPiece[i]);
         EXPECT_EQ(p->pawnCount[WHITE], 0);
@@ -275,13 +253,13 @@ TEST(MakeMove, PromotionWithCaptureMovesMaterialBetweenCounts)
 // makes an ordinary capture, and the pawn beside it stays.
 TEST(MakeMove, CaptureOntoOccupiedEnPassantSquareIsOrdinary)
 {
-    auto context = makeContext("4k3/8/4n3/3Pp3/8/8/8/4K3 w - - 0 1");
+    auto context = makeTestContext("4k3/8/4n3/3Pp3/8/8/8/4K3 w - - 0 1");
     Position* p = &context->position;
     p->enPassantSquare = E6;
     p->hashValue ^= zobristKeys[0][E6];
     context->rootPosition = *p;
     Position before = *p;
-    Move capture = moveFromText("d5e6");
+    Move capture = parseMoveName("d5e6");
     ASSERT_TRUE(isMoveLegal(p, capture));
     makeMove(context.get(), capture);
     EXPECT_EQ(p->board[E5], BLACK_PAWN);
@@ -296,7 +274,7 @@ TEST(MakeMove, CaptureOntoOccupiedEnPassantSquareIsOrdinary)
 // nothing; an unmake at ply 0 does nothing.
 TEST(MakeMove, MakeRefusedAtLastPlyRecord)
 {
-    auto context = makeContext("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+    auto context = makeTestContext("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
     Position root = context->position;
     unmakeMove(context.get());
     EXPECT_EQ(context->ply, 0);

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "board_testing.h"
 #include "core/attacks.h"
 #include "core/bitboard.h"
 #include "core/movegeneration.h"
 #include "core/movepicker.h"
 #include "core/position.h"
-#include "perft.h"
 #include "picker_testing.h"
 #include "search/history.h"
 #include "search/searchcontext.h"
@@ -43,21 +43,6 @@ std::string namesWithValues(const std::vector<Move>& moves)
     return text;
 }
 
-Bitboard squares(std::initializer_list<int> list)
-{
-    Bitboard b = 0;
-    for (int s : list)
-        b |= squareMask[s];
-    return b;
-}
-
-std::vector<Move> legalMoveSet(const Position* p)
-{
-    Move moves[PERFT_MOVE_CAPACITY];
-    const int n = generateLegalMoves(p, moves);
-    return sortedMoveBits(std::vector<Move>(moves, moves + n));
-}
-
 } // namespace
 
 TEST(MoveGeneration, StartPositionRecordsPieceSetsThenPawnSetsAndOrdersQuietMoves)
@@ -80,7 +65,7 @@ TEST(MoveGeneration, StartPositionRecordsPieceSetsThenPawnSetsAndOrdersQuietMove
     };
     std::vector<uint16_t> history(HISTORY_TABLE_SIZE, 0);
     for (const Case& c : cases) {
-        auto context = makePickerContext(c.fen);
+        auto context = makeTestContext(c.fen);
         Position* p = &context->position;
         MoveList list;
         initMoveList(&list, p, nullptr, history.data(), NO_MOVE, false);
@@ -100,7 +85,7 @@ TEST(MoveGeneration, StartPositionRecordsPieceSetsThenPawnSetsAndOrdersQuietMove
 
 TEST(MoveGeneration, QuietMovesSortByHistoryAndKeepGenerationOrderOnTies)
 {
-    auto context = makePickerContext("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    auto context = makeTestContext("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     Position* p = &context->position;
     std::vector<uint16_t> history(HISTORY_TABLE_SIZE, 0);
     history[getHistoryIndex(parseMoveName("d2d4"), p)] = 300;
@@ -141,7 +126,7 @@ TEST(MoveGeneration, CaptureStageValuesLieOnOneScale)
         {"4k3/8/8/8/8/8/p7/1N2K3 b - - 0 1", "a2b1q", 4012, false},     // black promotes on rank 1
     };
     for (const Case& c : cases) {
-        auto context = makePickerContext(c.fen);
+        auto context = makeTestContext(c.fen);
         MoveList list;
         initMoveList(&list, &context->position, nullptr, nullptr, NO_MOVE, false);
         generateCaptures(&list);
@@ -164,7 +149,7 @@ TEST(MoveGeneration, CaptureStageValuesLieOnOneScale)
 TEST(MoveGeneration, PromotionsSplitIntoQueensByVictimAndDeferredUnderpromotions)
 {
     // b7 can push to b8 and take the rook on a8 or the knight on c8.
-    auto context = makePickerContext("r1n1k3/1P6/8/8/8/8/8/4K3 w - - 0 1");
+    auto context = makeTestContext("r1n1k3/1P6/8/8/8/8/8/4K3 w - - 0 1");
     MoveList list;
     initMoveList(&list, &context->position, nullptr, nullptr, NO_MOVE, false);
     generateCaptures(&list);
@@ -188,7 +173,7 @@ TEST(MoveGeneration, HashMoveIsLeftOutOfTheStagesThatWouldRepeatIt)
         {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", "", ""},
     };
     for (const Case& c : cases) {
-        auto context = makePickerContext(c.fen);
+        auto context = makeTestContext(c.fen);
         MoveList list;
         initMoveList(&list, &context->position, nullptr, nullptr, parseMoveName(c.hash), false);
         generateCaptures(&list);
@@ -200,7 +185,7 @@ TEST(MoveGeneration, HashMoveIsLeftOutOfTheStagesThatWouldRepeatIt)
     }
 
     // A quiet hash move: exactly that rook move is missing from the quiet stage.
-    auto context = makePickerContext("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
+    auto context = makeTestContext("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
     MoveList list;
     initMoveList(&list, &context->position, nullptr, nullptr, parseMoveName("a1a2"), false);
     generateCaptures(&list);
@@ -243,7 +228,7 @@ TEST(MoveGeneration, EvasionsComeSortedOnTheirScale)
          "a4b5:-24000 a4a5:-24000 a4b3:-24000 a4a3:-24000 d2d4:-28001"},
     };
     for (const Case& c : cases) {
-        auto context = makePickerContext(c.fen);
+        auto context = makeTestContext(c.fen);
         Position* p = &context->position;
         ASSERT_FALSE(isNotInCheck(p)) << c.fen;
         std::vector<uint16_t> history(HISTORY_TABLE_SIZE, 0);
@@ -278,7 +263,7 @@ TEST(MoveGeneration, EvasionsContainEveryLegalMoveInCheckPositions)
         "3k4/3r4/8/8/8/8/8/3K4 w - - 0 1",
     };
     for (const char* fen : fens) {
-        auto context = makePickerContext(fen);
+        auto context = makeTestContext(fen);
         Position* p = &context->position;
         ASSERT_FALSE(isNotInCheck(p)) << fen;
         MoveList list;
@@ -298,25 +283,25 @@ TEST(MoveGeneration, PiecesReachingSquareUseShiftsForPawnsAndSkipCaptures)
         int colour;
         Bitboard expected;
     } cases[] = {
-        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", E4, WHITE, squares({E2})},
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", E4, WHITE, setOf({E2})},
         {"4k3/8/8/8/8/4n3/4P3/4K3 w - - 0 1", E4, WHITE, 0},
-        {"4k3/8/8/8/8/4P3/4P3/4K3 w - - 0 1", E4, WHITE, squares({E3})},
+        {"4k3/8/8/8/8/4P3/4P3/4K3 w - - 0 1", E4, WHITE, setOf({E3})},
         {"4k3/8/8/8/8/3P4/8/4K3 w - - 0 1", E4, WHITE, 0},
-        {"4k3/8/8/8/8/3P4/8/4K3 w - - 0 1", D4, WHITE, squares({D3})},
-        {"4k3/4p3/8/8/8/8/8/4K3 b - - 0 1", E5, BLACK, squares({E7})},
-        {"4k3/4p3/8/8/8/8/8/4K3 b - - 0 1", E6, BLACK, squares({E7})},
+        {"4k3/8/8/8/8/3P4/8/4K3 w - - 0 1", D4, WHITE, setOf({D3})},
+        {"4k3/4p3/8/8/8/8/8/4K3 b - - 0 1", E5, BLACK, setOf({E7})},
+        {"4k3/4p3/8/8/8/8/8/4K3 b - - 0 1", E6, BLACK, setOf({E7})},
         {"4k3/4p3/4N3/8/8/8/8/4K3 b - - 0 1", E5, BLACK, 0},
         // First and last rank: nothing behind them, whatever stands ahead.
-        {"4k3/2R5/8/8/8/1N6/2PK4/8 w - - 0 1", C1, WHITE, squares({B3, D2})},
-        {"8/2pk4/1n6/8/8/8/2r5/4K3 b - - 0 1", C8, BLACK, squares({B6, D7})},
+        {"4k3/2R5/8/8/8/1N6/2PK4/8 w - - 0 1", C1, WHITE, setOf({B3, D2})},
+        {"8/2pk4/1n6/8/8/8/2r5/4K3 b - - 0 1", C8, BLACK, setOf({B6, D7})},
         {"4k3/8/8/8/8/8/P7/4K3 w - - 0 1", A1, WHITE, 0},
         {"4k3/7p/8/8/8/8/8/4K3 b - - 0 1", H8, BLACK, 0},
         // Sliders through the occupancy (the rook on d1 is blocked by the
         // pawn, which pushes), a knight, the king next door.
-        {"4k3/8/8/8/1N1Q4/8/3PK3/B2R4 w - - 0 1", D3, WHITE, squares({B4, D4, D2, E2})},
+        {"4k3/8/8/8/1N1Q4/8/3PK3/B2R4 w - - 0 1", D3, WHITE, setOf({B4, D4, D2, E2})},
     };
     for (const Case& c : cases) {
-        auto context = makePickerContext(c.fen);
+        auto context = makeTestContext(c.fen);
         EXPECT_EQ(getPiecesReachingSquare(&context->position, c.square, c.colour), c.expected)
             << c.fen << " square " << c.square;
     }
@@ -330,15 +315,15 @@ TEST(MoveGeneration, PawnPushTargetsStopAtBlockersAndTheBoardEdge)
         Bitboard occupancy;
         Bitboard expected;
     } cases[] = {
-        {WHITE, E2, 0, squares({E3, E4})},
-        {WHITE, E2, squares({E4}), squares({E3})},
-        {WHITE, E2, squares({E3}), 0},
-        {WHITE, E3, 0, squares({E4})},
-        {WHITE, H7, 0, squares({H8})},
+        {WHITE, E2, 0, setOf({E3, E4})},
+        {WHITE, E2, setOf({E4}), setOf({E3})},
+        {WHITE, E2, setOf({E3}), 0},
+        {WHITE, E3, 0, setOf({E4})},
+        {WHITE, H7, 0, setOf({H8})},
         {WHITE, H8, 0, 0},
-        {BLACK, D7, 0, squares({D6, D5})},
-        {BLACK, D7, squares({D5}), squares({D6})},
-        {BLACK, D2, 0, squares({D1})},
+        {BLACK, D7, 0, setOf({D6, D5})},
+        {BLACK, D7, setOf({D5}), setOf({D6})},
+        {BLACK, D2, 0, setOf({D1})},
         {BLACK, A1, 0, 0},
     };
     for (const Case& c : cases)
@@ -366,7 +351,7 @@ TEST(MoveGeneration, CheckingMovesFindDirectDiscoveredAndCastlingChecks)
         {"R1K1k3/8/8/8/8/8/8/8 w - - 0 1", "c8b7 c8c7 c8d7"},
     };
     for (const Case& c : cases) {
-        auto context = makePickerContext(c.fen);
+        auto context = makeTestContext(c.fen);
         Position* p = &context->position;
         for (bool includeCaptures : {true, false}) {
             MoveList list;
@@ -393,7 +378,7 @@ TEST(MoveGeneration, CheckingMovesFindDirectDiscoveredAndCastlingChecks)
 TEST(MoveGeneration, PushesToTheSeventhLeaveOutHashMoveAndTriedKillers)
 {
     const char* fen = "4k3/4n3/1P2P2P/8/8/8/8/4K3 w - - 0 1";
-    auto context = makePickerContext(fen);
+    auto context = makeTestContext(fen);
     Position* p = &context->position;
     MoveList list;
     initMoveList(&list, p, nullptr, nullptr, NO_MOVE, false);
@@ -415,7 +400,7 @@ TEST(MoveGeneration, PushesToTheSeventhLeaveOutHashMoveAndTriedKillers)
 TEST(MoveGeneration, PositionWithTheMostLegalMovesFitsTheStages)
 {
     // 218 legal moves for white, the most any position has.
-    auto context = makePickerContext("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1");
+    auto context = makeTestContext("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1");
     Position* p = &context->position;
     MoveList list;
     initMoveList(&list, p, nullptr, nullptr, NO_MOVE, false);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "board_testing.h"
 #include "core/attacks.h"
 #include "core/movegeneration.h"
 #include "core/movepicker.h"
@@ -63,7 +64,7 @@ TEST(MovePicker, InitialiserWritesPlansAndOrderTables)
 
 TEST(MovePicker, QuietMoveAndPromotionOrderHelpers)
 {
-    auto context = makePickerContext("r3k3/1P6/8/3pP3/8/8/8/4K3 w - d6 0 1");
+    auto context = makeTestContext("r3k3/1P6/8/3pP3/8/8/8/4K3 w - d6 0 1");
     const Position* p = &context->position;
     struct Case {
         const char* move;
@@ -81,7 +82,7 @@ TEST(MovePicker, StandardPlanRunsHashGoodCapturesKillersQuietAndLosingCaptures)
 {
     // e4xd5 and Nc3xd5 win or trade the knight; Rd1xd5 loses the rook to
     // e6xd5 and waits for the end.
-    auto context = makePickerContext("6k1/8/4p3/3n4/4P3/2N5/8/3R2K1 w - - 0 1");
+    auto context = makeTestContext("6k1/8/4p3/3n4/4P3/2N5/8/3R2K1 w - - 0 1");
     Position* p = &context->position;
     std::vector<uint16_t> history(HISTORY_TABLE_SIZE, 0);
     history[getHistoryIndex(parseMoveName("d1d4"), p)] = 100;
@@ -106,7 +107,7 @@ TEST(MovePicker, StandardPlanRunsHashGoodCapturesKillersQuietAndLosingCaptures)
 
 TEST(MovePicker, HashMoveComesFirstExactlyAsPassedAndNeverAgain)
 {
-    auto context = makePickerContext("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    auto context = makeTestContext("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     Position* p = &context->position;
     const Move hash = packMoveWithValue(E2, E4, 0, 1234);
     for (int plan = 0; plan < 2; plan++) {
@@ -125,7 +126,7 @@ TEST(MovePicker, HashMoveComesFirstExactlyAsPassedAndNeverAgain)
     }
 
     // In check the evasion stage lifts the hash move to the front.
-    auto check = makePickerContext("4k3/8/8/3pP3/4K3/8/8/8 w - d6 0 1");
+    auto check = makeTestContext("4k3/8/8/3pP3/4K3/8/8/8 w - d6 0 1");
     MoveList list;
     initMoveList(&list, &check->position, nullptr, nullptr, parseMoveName("e4f3"), true);
     EXPECT_EQ(list.count, 0);
@@ -138,7 +139,7 @@ TEST(MovePicker, HashMoveComesFirstExactlyAsPassedAndNeverAgain)
 
 TEST(MovePicker, StartPositionGivesTwentyQuietMovesThenEnds)
 {
-    auto context = makePickerContext("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    auto context = makeTestContext("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     Move killers[4] = {NO_MOVE, NO_MOVE, NO_MOVE, NO_MOVE};
     std::vector<uint16_t> history(HISTORY_TABLE_SIZE, 0);
     MoveList list;
@@ -189,7 +190,7 @@ TEST(MovePicker, KillerStageAcceptsOnlyPlayableQuietKillersOfTheSamePiece)
          {killerWord("h1h5", BLACK_ROOK), NO_MOVE, NO_MOVE, NO_MOVE}, "", ""},
     };
     for (const Case& c : cases) {
-        auto context = makePickerContext(c.fen);
+        auto context = makeTestContext(c.fen);
         Move killers[4] = {c.killers[0], c.killers[1], c.killers[2], c.killers[3]};
         MoveList list;
         initMoveList(&list, &context->position, killers, nullptr, *c.hash ? parseMoveName(c.hash) : NO_MOVE, false);
@@ -230,7 +231,7 @@ TEST(MovePicker, CaptureSplitReturnsEvenTradesAtOnceAndDefersLosingOnes)
         {"4k3/8/8/8/8/5p2/4p3/4K3 w - - 0 1", "standard", "bad:e1e2:0"},
     };
     for (const Case& c : cases) {
-        auto context = makePickerContext(c.fen);
+        auto context = makeTestContext(c.fen);
         MoveList list;
         const bool quiescence = std::string(c.plan) == "quiescence";
         if (quiescence)
@@ -257,7 +258,7 @@ TEST(MovePicker, CaptureSplitReturnsEvenTradesAtOnceAndDefersLosingOnes)
     }
 
     // The standard plan returns the losing knight capture after every quiet move.
-    auto context = makePickerContext("4k3/8/4p3/3p1n2/4P3/2N5/8/4K3 w - - 0 1");
+    auto context = makeTestContext("4k3/8/4p3/3p1n2/4P3/2N5/8/4K3 w - - 0 1");
     MoveList list;
     initMoveList(&list, &context->position, nullptr, nullptr, NO_MOVE, false);
     const std::vector<Move> moves = drainMoveList(&list);
@@ -271,7 +272,7 @@ TEST(MovePicker, CaptureSplitReturnsEvenTradesAtOnceAndDefersLosingOnes)
 
 TEST(MovePicker, UnderpromotionsComeOnlyInTheBadCaptureStage)
 {
-    auto context = makePickerContext("4k3/1P6/8/8/8/8/8/4K3 w - - 0 1");
+    auto context = makeTestContext("4k3/1P6/8/8/8/8/8/4K3 w - - 0 1");
     MoveList list;
     initMoveList(&list, &context->position, nullptr, nullptr, NO_MOVE, false);
     const std::string standard = drainWithStages(&list);
@@ -289,7 +290,7 @@ TEST(MovePicker, UnderpromotionsComeOnlyInTheBadCaptureStage)
 TEST(MovePicker, SafeQuietChecksSkipChecksThatLoseThePiece)
 {
     // Ra8+ loses the rook to the knight; Rh8+ and Re1+ are safe.
-    auto context = makePickerContext("4k3/8/1n6/8/8/8/8/R5KR w - - 0 1");
+    auto context = makeTestContext("4k3/8/1n6/8/8/8/8/R5KR w - - 0 1");
     MoveList list;
     initQuiescenceMoveList(&list, &context->position, nullptr, nullptr, 0, false);
     EXPECT_EQ(drainWithStages(&list), "safechecks:h1h8:-24000 safechecks:a1e1:-24000");
@@ -300,7 +301,7 @@ TEST(MovePicker, SafeQuietChecksSkipChecksThatLoseThePiece)
 
 TEST(MovePicker, ReducedPlanReturnsACheckingPushToTheSeventhTwice)
 {
-    auto context = makePickerContext("3k4/8/4P3/8/8/8/8/4K3 w - - 0 1");
+    auto context = makeTestContext("3k4/8/4P3/8/8/8/8/4K3 w - - 0 1");
     MoveList list;
     Move killers[4] = {NO_MOVE, NO_MOVE, NO_MOVE, NO_MOVE};
     initReducedMoveList(&list, &context->position, killers, nullptr, NO_MOVE, false);
@@ -309,7 +310,7 @@ TEST(MovePicker, ReducedPlanReturnsACheckingPushToTheSeventhTwice)
 
 TEST(MovePicker, FinishedListsKeepReturningNoMove)
 {
-    auto context = makePickerContext("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    auto context = makeTestContext("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
     Position* p = &context->position;
     Move killers[4] = {NO_MOVE, NO_MOVE, NO_MOVE, NO_MOVE};
     for (int plan = 0; plan < 7; plan++) {

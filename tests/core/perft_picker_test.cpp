@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "board_testing.h"
 #include "core/attacks.h"
 #include "core/fen.h"
 #include "core/makemove.h"
@@ -128,7 +129,7 @@ void checkPerftCounts(bool perturbed, uint64_t leafLimit)
         fillVariedHistory(history.data());
     uint64_t hashMovesPassed = 0, killersReturned = 0;
     for (const PerftRecord& record : records) {
-        auto context = makePickerContext(record.fen.c_str());
+        auto context = makeTestContext(record.fen.c_str());
         const int depth = depthWithin(record, leafLimit);
         Walk walk{context.get(), perturbed, history.data(), {}, 0, 0};
         for (Move& seen : walk.seenAtPly)
@@ -168,7 +169,7 @@ template <typename Visit> void visitSampledNodes(uint64_t sampleMask, Visit visi
     const std::vector<PerftRecord> records = readPerftRecords();
     ASSERT_FALSE(records.empty());
     for (const PerftRecord& record : records) {
-        auto context = makePickerContext(record.fen.c_str());
+        auto context = makeTestContext(record.fen.c_str());
         const int depth = depthWithin(record, SAMPLED_LEAF_LIMIT) - 1;
         walkPickerTree(context.get(), depth, [&](SearchContext* c) {
             if ((c->position.hashValue & sampleMask) == 0) {
@@ -178,13 +179,6 @@ template <typename Visit> void visitSampledNodes(uint64_t sampleMask, Visit visi
             }
         });
     }
-}
-
-std::vector<Move> legalMoveSet(const Position* p)
-{
-    Move moves[PERFT_MOVE_CAPACITY];
-    const int n = generateLegalMoves(p, moves);
-    return sortedMoveBits(std::vector<Move>(moves, moves + n));
 }
 
 } // namespace

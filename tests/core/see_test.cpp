@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "board_testing.h"
 #include "core/bitboard.h"
 #include "core/fen.h"
 #include "core/move.h"
@@ -22,21 +23,6 @@ constexpr int RANDOM_POSITIONS = 600;
 #else
 constexpr int RANDOM_POSITIONS = 4000;
 #endif
-
-int squareOf(const char* name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
-
-Move moveFromText(const char* text)
-{
-    int promotion = 0;
-    switch (text[4]) {
-    case 'q': promotion = QUEEN; break;
-    case 'r': promotion = ROOK; break;
-    case 'b': promotion = BISHOP; break;
-    case 'n': promotion = KNIGHT; break;
-    default: break;
-    }
-    return packMove(squareOf(text), squareOf(text + 2), promotion);
-}
 
 // The exchange value, checking that the call leaves the position as it was.
 int exchangeValueRestoring(Position* p, Move move)
@@ -221,7 +207,7 @@ TEST(StaticExchange, KnownExchangeValues)
         auto context = std::make_unique<SearchContext>();
         std::memset(context.get(), 0, sizeof(SearchContext));
         ASSERT_EQ(setContextFromFen(context.get(), c.fen), 0) << c.fen;
-        Move move = moveFromText(c.move);
+        Move move = parseMoveName(c.move);
         EXPECT_EQ(exchangeValueRestoring(&context->position, move), c.value) << c.fen << " " << c.move;
         EXPECT_EQ(bruteExchangeOfMove(&context->position, move), c.value) << "brute: " << c.fen;
     }

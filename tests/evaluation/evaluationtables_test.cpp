@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "board_testing.h"
 #include "core/bitboard.h"
 #include "core/fen.h"
 #include "core/position.h"
 #include "evaluation/evaluationtables.h"
+#include "evaluation_testing.h"
 
 namespace {
 
@@ -17,28 +19,6 @@ struct Pair {
 };
 
 Pair pairOf(PackedScore v) { return {getOpeningValue(v), getEndgameValue(v)}; }
-
-Bitboard squaresOf(std::initializer_list<int> squares)
-{
-    Bitboard b = 0;
-    for (int s : squares)
-        b |= 1ULL << s;
-    return b;
-}
-
-// The same position with colours exchanged and the board turned over.
-Position mirrored(const Position* p)
-{
-    Position m;
-    clearPosition(&m);
-    for (int s = 0; s < 64; s++)
-        m.board[s ^ 56] = p->board[s] == NO_PIECE ? NO_PIECE : p->board[s] ^ 1;
-    m.activeColor = 1 - p->activeColor;
-    m.castlingRights = (uint8_t)(((p->castlingRights & 3) << 2) | (p->castlingRights >> 2));
-    m.enPassantSquare = p->enPassantSquare < 0 ? -1 : p->enPassantSquare ^ 56;
-    derivePositionData(&m);
-    return m;
-}
 
 } // namespace
 
@@ -99,7 +79,8 @@ TEST(EvaluationTables, ColourMirroredPositionsHaveOppositeBalance)
         clearPosition(&p);
         ASSERT_EQ(parseFen(fen.c_str(), &p), 0) << fen;
         derivePositionData(&p);
-        const Position m = mirrored(&p);
+        Position m;
+        flipPositionColours(&p, &m);
         EXPECT_EQ(m.balance, -p.balance) << fen;
         EXPECT_EQ(m.phase, p.phase) << fen;
         EXPECT_EQ(m.castlingRights, (((p.castlingRights & 3) << 2) | (p.castlingRights >> 2))) << fen;
@@ -154,29 +135,29 @@ TEST(EvaluationTables, SquareTablesReadFromA1)
 
 TEST(EvaluationTables, PawnMasks)
 {
-    EXPECT_EQ(frontRegion[WHITE][E4], squaresOf({D4, E4, F4, D5, E5, F5, D6, E6, F6, D7, E7, F7, D8, E8, F8}));
-    EXPECT_EQ(frontRegion[BLACK][A2], squaresOf({A2, B2, A1, B1}));
-    EXPECT_EQ(supportRegion[WHITE][B3], squaresOf({A1, A2, A3, C1, C2, C3}));
-    EXPECT_EQ(supportRegion[BLACK][H6], squaresOf({G6, G7, G8}));
-    EXPECT_EQ(adjacentAhead[WHITE][E6], squaresOf({D7, D8, F7, F8}));
-    EXPECT_EQ(adjacentAhead[BLACK][E6], squaresOf({D5, D4, D3, D2, D1, F5, F4, F3, F2, F1}));
+    EXPECT_EQ(frontRegion[WHITE][E4], setOf({D4, E4, F4, D5, E5, F5, D6, E6, F6, D7, E7, F7, D8, E8, F8}));
+    EXPECT_EQ(frontRegion[BLACK][A2], setOf({A2, B2, A1, B1}));
+    EXPECT_EQ(supportRegion[WHITE][B3], setOf({A1, A2, A3, C1, C2, C3}));
+    EXPECT_EQ(supportRegion[BLACK][H6], setOf({G6, G7, G8}));
+    EXPECT_EQ(adjacentAhead[WHITE][E6], setOf({D7, D8, F7, F8}));
+    EXPECT_EQ(adjacentAhead[BLACK][E6], setOf({D5, D4, D3, D2, D1, F5, F4, F3, F2, F1}));
     EXPECT_EQ(adjacentAhead[WHITE][C8], 0u);
-    EXPECT_EQ(frontFile[WHITE][C6], squaresOf({C7, C8}));
-    EXPECT_EQ(frontFile[BLACK][C6], squaresOf({C5, C4, C3, C2, C1}));
+    EXPECT_EQ(frontFile[WHITE][C6], setOf({C7, C8}));
+    EXPECT_EQ(frontFile[BLACK][C6], setOf({C5, C4, C3, C2, C1}));
     EXPECT_EQ(frontFile[BLACK][C1], 0u);
     EXPECT_EQ(adjacentFiles[A5], fileMask[1]);
     EXPECT_EQ(adjacentFiles[E5], fileMask[3] | fileMask[5]);
-    EXPECT_EQ(kingRankNeighbours[E4], squaresOf({D4, F4}));
-    EXPECT_EQ(kingRankNeighbours[H1], squaresOf({G1}));
+    EXPECT_EQ(kingRankNeighbours[E4], setOf({D4, F4}));
+    EXPECT_EQ(kingRankNeighbours[H1], setOf({G1}));
     // A pawn on a7 (white) promotes in one step: its square is a7, a8, b7, b8.
-    EXPECT_EQ(pawnSquare[WHITE][A7], squaresOf({A7, A8, B7, B8}));
-    EXPECT_EQ(pawnSquare[BLACK][H2], squaresOf({H2, H1, G2, G1}));
-    EXPECT_EQ(pawnSquare[WHITE][E5] & rankMask[4], squaresOf({B5, C5, D5, E5, F5, G5, H5}));
-    EXPECT_EQ(innerCornerSquares[A1], squaresOf({B1, C1}));
-    EXPECT_EQ(innerCornerSquares[B7], squaresOf({C7}));
+    EXPECT_EQ(pawnSquare[WHITE][A7], setOf({A7, A8, B7, B8}));
+    EXPECT_EQ(pawnSquare[BLACK][H2], setOf({H2, H1, G2, G1}));
+    EXPECT_EQ(pawnSquare[WHITE][E5] & rankMask[4], setOf({B5, C5, D5, E5, F5, G5, H5}));
+    EXPECT_EQ(innerCornerSquares[A1], setOf({B1, C1}));
+    EXPECT_EQ(innerCornerSquares[B7], setOf({C7}));
     EXPECT_EQ(innerCornerSquares[C2], 0u);
     EXPECT_EQ(innerCornerSquares[D2], 0u);
-    EXPECT_EQ(innerCornerSquares[H8], squaresOf({F8, G8}));
+    EXPECT_EQ(innerCornerSquares[H8], setOf({F8, G8}));
     EXPECT_EQ(innerCornerSquares[F3], 0u);
 }
 
@@ -186,28 +167,28 @@ TEST(EvaluationTables, ConstantMasksAndZones)
     EXPECT_EQ(whiteHalf, 0x00000000ffffffffULL);
     EXPECT_EQ(blackHalf, 0xffffffff00000000ULL);
     EXPECT_EQ(outerFiles, fileMask[0] | fileMask[1] | fileMask[6] | fileMask[7]);
-    EXPECT_EQ(castledCornerSquares[WHITE], squaresOf({A1, B1, C1, F1, G1, H1, A2, B2, G2, H2}));
-    EXPECT_EQ(castledCornerSquares[BLACK], squaresOf({A8, B8, C8, F8, G8, H8, A7, B7, G7, H7}));
-    EXPECT_EQ(weakSquareZone[WHITE], squaresOf({C3, D3, E3, F3, C4, D4, E4, F4}));
-    EXPECT_EQ(weakSquareZone[BLACK], squaresOf({C5, D5, E5, F5, C6, D6, E6, F6}));
+    EXPECT_EQ(castledCornerSquares[WHITE], setOf({A1, B1, C1, F1, G1, H1, A2, B2, G2, H2}));
+    EXPECT_EQ(castledCornerSquares[BLACK], setOf({A8, B8, C8, F8, G8, H8, A7, B7, G7, H7}));
+    EXPECT_EQ(weakSquareZone[WHITE], setOf({C3, D3, E3, F3, C4, D4, E4, F4}));
+    EXPECT_EQ(weakSquareZone[BLACK], setOf({C5, D5, E5, F5, C6, D6, E6, F6}));
     EXPECT_EQ(troitzkyZone[WHITE], (fileMask[0] & ~0xffffffULL) | (fileMask[1] & ~0xffffffffffULL) |
                                        ((fileMask[2] | fileMask[3] | fileMask[4] | fileMask[5] | fileMask[7]) &
                                         ~0xffffffULL) |
                                        (fileMask[6] & ~0xffffffffffULL));
     EXPECT_EQ(troitzkyZone[BLACK], mirrorBitboard(troitzkyZone[WHITE]));
-    EXPECT_EQ(mirrorBitboard(squaresOf({A1, H2, C5})), squaresOf({A8, H7, C4}));
+    EXPECT_EQ(mirrorBitboard(setOf({A1, H2, C5})), setOf({A8, H7, C4}));
 }
 
 TEST(EvaluationTables, KingZonePawnSources)
 {
     // White king on g1, neighbours f1 h1 f2 g2 h2: black pawns hit them from
     // e2 g2 (onto f1, h1) and e3 f3 g3 h3 (onto f2, g2, h2).
-    EXPECT_EQ(kingZonePawnSources[G1][BLACK], squaresOf({E2, G2, E3, F3, G3, H3}));
+    EXPECT_EQ(kingZonePawnSources[G1][BLACK], setOf({E2, G2, E3, F3, G3, H3}));
     // A white pawn on g1 or lower ranks cannot reach g1's neighbours from below.
-    EXPECT_EQ(kingZonePawnSources[G1][WHITE], squaresOf({E1, F1, G1, H1}));
+    EXPECT_EQ(kingZonePawnSources[G1][WHITE], setOf({E1, F1, G1, H1}));
     // King on e4: the ring d3-f5 is hit by white pawns from ranks 2 to 4.
     EXPECT_EQ(kingZonePawnSources[E4][WHITE],
-              squaresOf({C2, D2, E2, F2, G2, C3, E3, G3, C4, D4, E4, F4, G4}));
+              setOf({C2, D2, E2, F2, G2, C3, E3, G3, C4, D4, E4, F4, G4}));
     // Colour mirror: a black pawn's sources for a king on e5.
     EXPECT_EQ(kingZonePawnSources[E5][BLACK], mirrorBitboard(kingZonePawnSources[E4][WHITE]));
 }

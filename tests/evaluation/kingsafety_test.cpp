@@ -15,18 +15,6 @@
 
 namespace {
 
-const std::vector<Position>& testPositions()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    static const std::vector<Position> positions = collectTestPositions(0, 2, 40);
-#elif defined(__i386__)
-    static const std::vector<Position> positions = collectTestPositions(0, 4, 60);
-#else
-    static const std::vector<Position> positions = collectTestPositions(1, 6, 80);
-#endif
-    return positions;
-}
-
 struct ShelterCase {
     const char* fen;
     int square;
@@ -74,7 +62,7 @@ TEST(KingShelter, HandComputedSheltersMatch)
 
 TEST(KingShelter, ShelterIsNeverZero)
 {
-    for (const Position& position : testPositions())
+    for (const Position& position : termTestPositions())
         for (int square = 0; square < 64; square += 7)
             for (int colour = WHITE; colour <= BLACK; colour++)
                 ASSERT_GT(computeShelterValue(&position, square, colour), 0);
@@ -125,7 +113,7 @@ TEST(KingShelterCache, ColdWarmAndClearedCachesGiveTheSameValues)
 {
     EvalHashEntry* table = evalHashTables[0];
     clearEvalHash(table);
-    const std::vector<Position>& positions = testPositions();
+    const std::vector<Position>& positions = termTestPositions();
     std::vector<int> uncached;
     for (const Position& position : positions)
         for (int colour = WHITE; colour <= BLACK; colour++)
@@ -235,7 +223,7 @@ TEST(KingSafety, BothKingsMirrorEachOther)
 {
     EvalHashEntry* table = evalHashTables[0];
     clearEvalHash(table);
-    for (const Position& position : testPositions()) {
+    for (const Position& position : termTestPositions()) {
         Position flipped, plain, mirrored;
         flipPositionColours(&position, &flipped);
         EvaluationState a, b;

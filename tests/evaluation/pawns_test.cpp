@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "board_testing.h"
 #include "core/bitboard.h"
 #include "evaluation/evaluation.h"
 #include "evaluation/evaluationtables.h"

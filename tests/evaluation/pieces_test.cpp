@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "board_testing.h"
 #include "core/bitboard.h"
 #include "evaluation/evaluation.h"
 #include "evaluation/evaluationtables.h"
@@ -25,18 +26,6 @@ Bitboard mirrorFiles(Bitboard b)
         if (b & (1ULL << s))
             out |= 1ULL << (s ^ 7);
     return out;
-}
-
-const std::vector<Position>& symmetryPositions()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    static const std::vector<Position> positions = collectTestPositions(0, 2, 40);
-#elif defined(__i386__)
-    static const std::vector<Position> positions = collectTestPositions(0, 4, 60);
-#else
-    static const std::vector<Position> positions = collectTestPositions(1, 6, 80);
-#endif
-    return positions;
 }
 
 // Positions that exercise single rules; used by the symmetry tests too.
@@ -273,7 +262,7 @@ TEST(PieceTerms, WhiteAndBlackHalvesMirrorEachOther)
         SCOPED_TRACE(fen);
         expectColourSymmetric(&position);
     }
-    for (const Position& position : symmetryPositions()) {
+    for (const Position& position : termTestPositions()) {
         expectColourSymmetric(&position);
         if (::testing::Test::HasFatalFailure())
             return;
@@ -288,7 +277,7 @@ TEST(PieceTerms, MirroringTheFilesChangesNothing)
         SCOPED_TRACE(fen);
         expectFileSymmetric(&position);
     }
-    for (const Position& position : symmetryPositions()) {
+    for (const Position& position : termTestPositions()) {
         expectFileSymmetric(&position);
         if (::testing::Test::HasFatalFailure())
             return;

@@ -16,18 +16,6 @@ bool setTestPosition(Position* position, const char* fen)
     return result == 0;
 }
 
-Bitboard squareSet(const char* names)
-{
-    Bitboard set = 0;
-    for (const char* c = names; *c; c++) {
-        if (c[0] >= 'a' && c[0] <= 'h' && c[1] >= '1' && c[1] <= '8') {
-            set |= 1ULL << ((c[0] - 'a') + 8 * (c[1] - '1'));
-            c++;
-        }
-    }
-    return set;
-}
-
 static void rebuild(Position* out, const int32_t board[64], int activeColor, int castlingRights,
                     int enPassantSquare, const Position* in)
 {
@@ -243,5 +231,17 @@ std::vector<Position> collectTestPositions(int treeDepth, int gamesPerRoot, int 
         positions.push_back(root);
         playRandomGames(&root, 1, gameLength, &random, &positions);
     }
+    return positions;
+}
+
+const std::vector<Position>& termTestPositions()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    static const std::vector<Position> positions = collectTestPositions(0, 2, 40);
+#elif defined(__i386__)
+    static const std::vector<Position> positions = collectTestPositions(0, 4, 60);
+#else
+    static const std::vector<Position> positions = collectTestPositions(1, 6, 80);
+#endif
     return positions;
 }

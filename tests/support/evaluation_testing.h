@@ -1,6 +1,6 @@
-// Helpers for the evaluation tests: positions from FEN and square lists,
-// colour-flipped and left-right mirrored copies, and a small independent
-// move walker that yields many legal positions.
+// Helpers for the evaluation tests: positions from FEN, colour-flipped and
+// left-right mirrored copies, and a small independent move walker that
+// yields many legal positions.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +11,6 @@
 
 // Sets a consistent position from FEN text; false when the text is rejected.
 bool setTestPosition(Position* position, const char* fen);
-
-// Bitboard of space-separated square names ("d4 e5"); "" is empty.
-Bitboard squareSet(const char* names);
 
 // Ranks flipped and colours exchanged: side to move, castling rights and
 // en-passant square follow.
@@ -42,3 +39,7 @@ std::vector<std::string> readEpdRoots(const char* name);
 // and the positions of random games of the given length from every root,
 // then the positions of tests/data/openings.epd with one random game each.
 std::vector<Position> collectTestPositions(int treeDepth, int gamesPerRoot, int gameLength);
+
+// collectTestPositions at the size the piece-term and king-safety tests use
+// (smaller in the sanitizer and i386 builds), collected once.
+const std::vector<Position>& termTestPositions();

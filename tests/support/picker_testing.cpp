@@ -1,9 +1,6 @@
 #include "picker_testing.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
-#include <cctype>
 
 #include "core/attacks.h"
 #include "core/bitboard.h"
@@ -12,13 +9,6 @@
 #include "core/position.h"
 #include "perft.h"
 #include "search/searchcontext.h"
-
-std::unique_ptr<SearchContext> makePickerContext(const char* fen)
-{
-    std::unique_ptr<SearchContext> context(new SearchContext());
-    EXPECT_EQ(setContextFromFen(context.get(), fen), 0) << fen;
-    return context;
-}
 
 std::vector<Move> drainMoveList(MoveList* list)
 {
@@ -58,26 +48,6 @@ std::string moveNames(const std::vector<Move>& moves)
     return names;
 }
 
-Move parseMoveName(const char* name)
-{
-    int squares[2];
-    for (int i = 0; i < 2; i++) {
-        const char file = name[2 * i], rank = name[2 * i + 1];
-        if (file < 'a' || file > 'h' || rank < '1' || rank > '8')
-            return NO_MOVE;
-        squares[i] = (file - 'a') + 8 * (rank - '1');
-    }
-    int promotion = 0;
-    switch (std::tolower((unsigned char)name[4])) {
-    case 'q': promotion = QUEEN; break;
-    case 'r': promotion = ROOK; break;
-    case 'b': promotion = BISHOP; break;
-    case 'n': promotion = KNIGHT; break;
-    default: break;
-    }
-    return packMove(squares[0], squares[1], promotion);
-}
-
 std::vector<Move> sortedMoveBits(const std::vector<Move>& moves)
 {
     std::vector<Move> bits;
@@ -91,6 +61,13 @@ bool hasRepeatedMove(const std::vector<Move>& moves)
 {
     std::vector<Move> bits = sortedMoveBits(moves);
     return std::adjacent_find(bits.begin(), bits.end()) != bits.end();
+}
+
+std::vector<Move> legalMoveSet(const Position* position)
+{
+    Move moves[PERFT_MOVE_CAPACITY];
+    const int n = generateLegalMoves(position, moves);
+    return sortedMoveBits(std::vector<Move>(moves, moves + n));
 }
 
 std::vector<Move> pseudoLegalMoves(const Position* position)

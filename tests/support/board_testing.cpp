@@ -1,0 +1,61 @@
+#include "board_testing.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+
+#include "core/move.h"
+#include "search/searchcontext.h"
+
+std::unique_ptr<SearchContext> makeTestContext(const char* fen)
+{
+    auto context = std::make_unique<SearchContext>();
+    std::memset(context.get(), 0, sizeof(SearchContext));
+    EXPECT_EQ(setContextFromFen(context.get(), fen), 0) << fen;
+    return context;
+}
+
+Bitboard bit(int square) { return 1ULL << square; }
+
+Bitboard setOf(std::initializer_list<int> squares)
+{
+    Bitboard b = 0;
+    for (int s : squares)
+        b |= bit(s);
+    return b;
+}
+
+Bitboard squareSet(const char* names)
+{
+    Bitboard set = 0;
+    for (const char* c = names; *c; c++) {
+        if (c[0] >= 'a' && c[0] <= 'h' && c[1] >= '1' && c[1] <= '8') {
+            set |= 1ULL << ((c[0] - 'a') + 8 * (c[1] - '1'));
+            c++;
+        }
+    }
+    return set;
+}
+
+Move parseMoveName(const char* name)
+{
+    int squares[2];
+    for (int i = 0; i < 2; i++) {
+        const char file = name[2 * i], rank = name[2 * i + 1];
+        if (file < 'a' || file > 'h' || rank < '1' || rank > '8')
+            return NO_MOVE;
+        squares[i] = (file - 'a') + 8 * (rank - '1');
+    }
+    int promotion = 0;
+    switch (std::tolower((unsigned char)name[4])) {
+    case 'q': promotion = QUEEN; break;
+    case 'r': promotion = ROOK; break;
+    case 'b': promotion = BISHOP; break;
+    case 'n': promotion = KNIGHT; break;
+    case 'k': promotion = KING; break;
+    case 'p': promotion = PAWN; break;
+    default: break;
+    }
+    return packMove(squares[0], squares[1], promotion);
+}
