@@ -159,12 +159,6 @@ void expectColourSymmetric(const Position* position)
 
 TEST(PassedPawns, WhiteAndBlackPassersMirrorEachOther)
 {
-    for (const char* fen : featurePositions) {
-        Position position;
-        ASSERT_TRUE(setTestPosition(&position, fen)) << fen;
-        SCOPED_TRACE(fen);
-        expectColourSymmetric(&position);
-    }
 #if defined(__SANITIZE_ADDRESS__)
     const std::vector<Position> positions = collectTestPositions(0, 2, 60);
 #elif defined(__i386__)
@@ -172,11 +166,7 @@ TEST(PassedPawns, WhiteAndBlackPassersMirrorEachOther)
 #else
     const std::vector<Position> positions = collectTestPositions(0, 4, 100);
 #endif
-    for (const Position& position : positions) {
-        expectColourSymmetric(&position);
-        if (::testing::Test::HasFatalFailure())
-            return;
-    }
+    checkEveryPosition(featurePositions, std::size(featurePositions), positions, expectColourSymmetric);
 }
 
 TEST(PassedPawns, PawnsOnTheirFirstAndLastRanksStayOnTheBoard)

@@ -256,32 +256,12 @@ void expectFileSymmetric(const Position* position)
 
 TEST(PieceTerms, WhiteAndBlackHalvesMirrorEachOther)
 {
-    for (const char* fen : featurePositions) {
-        Position position;
-        ASSERT_TRUE(setTestPosition(&position, fen)) << fen;
-        SCOPED_TRACE(fen);
-        expectColourSymmetric(&position);
-    }
-    for (const Position& position : termTestPositions()) {
-        expectColourSymmetric(&position);
-        if (::testing::Test::HasFatalFailure())
-            return;
-    }
+    checkEveryPosition(featurePositions, std::size(featurePositions), termTestPositions(), expectColourSymmetric);
 }
 
 TEST(PieceTerms, MirroringTheFilesChangesNothing)
 {
-    for (const char* fen : featurePositions) {
-        Position position;
-        ASSERT_TRUE(setTestPosition(&position, fen)) << fen;
-        SCOPED_TRACE(fen);
-        expectFileSymmetric(&position);
-    }
-    for (const Position& position : termTestPositions()) {
-        expectFileSymmetric(&position);
-        if (::testing::Test::HasFatalFailure())
-            return;
-    }
+    checkEveryPosition(featurePositions, std::size(featurePositions), termTestPositions(), expectFileSymmetric);
 }
 
 TEST(PieceTerms, OutOfPawnReachLooksAtTheOtherColoursPawns)

@@ -1,5 +1,7 @@
 #include "evaluation_testing.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -244,4 +246,20 @@ const std::vector<Position>& termTestPositions()
     static const std::vector<Position> positions = collectTestPositions(1, 6, 80);
 #endif
     return positions;
+}
+
+void checkEveryPosition(const char* const* fens, size_t fenCount, const std::vector<Position>& positions,
+                        void (*check)(const Position*))
+{
+    for (size_t i = 0; i < fenCount; i++) {
+        Position position;
+        ASSERT_TRUE(setTestPosition(&position, fens[i])) << fens[i];
+        SCOPED_TRACE(fens[i]);
+        check(&position);
+    }
+    for (const Position& position : positions) {
+        check(&position);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
 }

@@ -3,6 +3,7 @@
 // yields many legal positions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,3 +44,8 @@ std::vector<Position> collectTestPositions(int treeDepth, int gamesPerRoot, int 
 // collectTestPositions at the size the piece-term and king-safety tests use
 // (smaller in the sanitizer and i386 builds), collected once.
 const std::vector<Position>& termTestPositions();
+
+// Runs the check on each FEN position (traced with its text), then on each of
+// the positions until a check has failed fatally.
+void checkEveryPosition(const char* const* fens, size_t fenCount, const std::vector<Position>& positions,
+                        void (*check)(const Position*));
