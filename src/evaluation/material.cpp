@@ -13,6 +13,14 @@ uint8_t materialTableFilled = 0;
 
 int minimum(int a, int b) { return a < b ? a : b; }
 
+// Takes as many men off both counts as the smaller count holds.
+void cancelPairs(int* ours, int* theirs)
+{
+    const int pairs = minimum(*ours, *theirs);
+    *ours -= pairs;
+    *theirs -= pairs;
+}
+
 int countPieces(const MaterialCode* c)
 {
     return c->queens + c->rooks + c->lightBishops + c->darkBishops + c->knights;
@@ -189,31 +197,16 @@ bool hasMatingMaterial(const MaterialCode* us, const MaterialCode* them, int* ty
 
 void cancelEqualMaterial(MaterialCode* us, MaterialCode* them)
 {
-    int pairs;
     // Queen against queen, rooks against rooks.
-    pairs = minimum(us->queens, them->queens);
-    us->queens -= pairs;
-    them->queens -= pairs;
-    pairs = minimum(us->rooks, them->rooks);
-    us->rooks -= pairs;
-    them->rooks -= pairs;
+    cancelPairs(&us->queens, &them->queens);
+    cancelPairs(&us->rooks, &them->rooks);
     // Bishops of the same colour, then the remaining bishops across colours.
-    pairs = minimum(us->lightBishops, them->lightBishops);
-    us->lightBishops -= pairs;
-    them->lightBishops -= pairs;
-    pairs = minimum(us->darkBishops, them->darkBishops);
-    us->darkBishops -= pairs;
-    them->darkBishops -= pairs;
-    pairs = minimum(us->lightBishops, them->darkBishops);
-    us->lightBishops -= pairs;
-    them->darkBishops -= pairs;
-    pairs = minimum(us->darkBishops, them->lightBishops);
-    us->darkBishops -= pairs;
-    them->lightBishops -= pairs;
+    cancelPairs(&us->lightBishops, &them->lightBishops);
+    cancelPairs(&us->darkBishops, &them->darkBishops);
+    cancelPairs(&us->lightBishops, &them->darkBishops);
+    cancelPairs(&us->darkBishops, &them->lightBishops);
     // Knights against knights.
-    pairs = minimum(us->knights, them->knights);
-    us->knights -= pairs;
-    them->knights -= pairs;
+    cancelPairs(&us->knights, &them->knights);
     // A bishop of one colour against a knight, first ours, then theirs.
     if (countBishops(us) == 1 && them->knights > 0) {
         us->lightBishops = us->darkBishops = 0;
