@@ -108,6 +108,21 @@ template <typename ValueOf> void appendPromotions(MoveList* list, int from, int 
     }
 }
 
+// A piece's targets in the capture stages: the hash move's target square
+// leaves the set, which is recorded for the quiet and checking stages when
+// asked, and the captures in it are added.
+void addPieceTargets(MoveList* list, int from, Bitboard targets, bool recordTargets)
+{
+    const Position* p = list->position;
+    if (from == getFromSquare(list->hashMove))
+        targets &= ~squareMask[getToSquare(list->hashMove)];
+    if (recordTargets)
+        recordTargetSet(list, from, targets);
+    const Bitboard captures = targets & p->piecesOfColor[getOpponent(p->activeColor)];
+    if (captures)
+        addCapturesFromSquare(list, p, from, captures);
+}
+
 // Steps 1 to 4 of the capture stages; recordTargets adds the target sets
 // and the king's castling targets.
 void generateCaptureStage(MoveList* list, bool recordTargets)
@@ -158,15 +173,8 @@ void generateCaptureStage(MoveList* list, bool recordTargets)
     // the quiet and checking stages.
     const Bitboard kings = p->piecesOfCode[KING | c];
     Bitboard officers = p->piecesOfColor[c] & ~pawns & ~kings;
-    while ((from = popHighestSquare(&officers)) >= 0) {
-        Bitboard targets = getOfficerTargets(from, p->board[from], p->occupied);
-        if (from == hashFrom)
-            targets &= ~hashToMask;
-        if (recordTargets)
-            recordTargetSet(list, from, targets);
-        if (targets & opponents)
-            addCapturesFromSquare(list, p, from, targets & opponents);
-    }
+    while ((from = popHighestSquare(&officers)) >= 0)
+        addPieceTargets(list, from, getOfficerTargets(from, p->board[from], p->occupied), recordTargets);
 
     // 4. The king, with its castling targets while the side may castle.
     Bitboard kingSquares = kings;
@@ -174,12 +182,7 @@ void generateCaptureStage(MoveList* list, bool recordTargets)
         Bitboard targets = getKingAttacks(from);
         if (recordTargets && (p->castlingRights & castlingRightsOfColour[c]))
             targets |= getCastlingTargets(c, p->castlingRights, p->occupied);
-        if (from == hashFrom)
-            targets &= ~hashToMask;
-        if (recordTargets)
-            recordTargetSet(list, from, targets);
-        if (targets & opponents)
-            addCapturesFromSquare(list, p, from, targets & opponents);
+        addPieceTargets(list, from, targets, recordTargets);
     }
 }
 
