@@ -1,0 +1,160 @@
+// Quiescence search: captures, promotions and first-ply safe checks below
+// the horizon of the main search.
+#include "search/quiescence.h"
+
+#include "core/attacks.h"
+#include "core/makemove.h"
+#include "core/move.h"
+#include "core/movepicker.h"
+#include "core/position.h"
+#include "evaluation/evaluation.h"
+#include "search/rootsearch.h"
+#include "search/search.h"
+#include "search/searchcontext.h"
+
+namespace {
+
+constexpr int NO_VALUE = -VALUE_MATE;
+constexpr int TIME_CHECK_MASK = 65535;
+constexpr int DELTA_MARGIN = 50;
+
+// A capture that cannot lift the stand-pat value to alpha, even with the
+// largest threat against the side to move, is not searched. Queen captures,
+// queen promotions, pawn pushes to the seventh rank and checks always are.
+bool isDeltaPruned(const Position* p, Move move, int standPat, int threatAgainstMover, int alpha, int* futileValue)
+{
+    const int from = getFromSquare(move);
+    const int to = getToSquare(move);
+    const int mover = p->board[from];
+    const int victim = p->board[to];
+    const int promotion = getPromotionPiece(move);
+    int f = standPat + pieceValue[victim] + threatAgainstMover + DELTA_MARGIN;
+    if (f >= alpha || pieceType(victim) == QUEEN || pieceType(promotion) == QUEEN)
+        return false;
+    if (pieceType(mover) == PAWN && rankOf(to) == (colourOf(mover) == WHITE ? 6 : 1))
+        return false;
+    if (promotion != 0)
+        f += pieceValue[promotion] - pieceValue[PAWN];
+    if (pieceType(mover) == PAWN && to == p->enPassantSquare)
+        f += pieceValue[PAWN];
+    if (f >= alpha || doesMoveGiveCheck(move, p))
+        return false;
+    *futileValue = f;
+    return true;
+}
+
+} // namespace
+
+int searchQuiescence(SearchContext* context, int alpha, int beta, int ply, int quiescenceDepth, bool pvNode,
+                     PrincipalVariation* line)
+{
+    Position* position = &context->position;
+    const int side = position->activeColor;
+    const bool inCheck = context->plyRecords[ply - 1].givesCheck != 0;
+    const bool collectLines = context->eventHandler != nullptr;
+
+    // 1. Nothing searched yet.
+    int bestValue = NO_VALUE;
+    line->length = 0;
+
+    // 2. Node count and the periodic time check.
+    addNodes(context, 1);
+    if ((getNodeCount(context) & TIME_CHECK_MASK) == 0)
+        checkTime(context);
+
+    // 3. A stop is honoured once the root has a best move; iteration 1 always completes.
+    if (isStopRequested(context) && !isSameMove(context->bestMove, NO_MOVE))
+        setSearchState(context, searchStopped);
+    if (getSearchState(context) != searchRunning && context->iteration > 1)
+        return 0;
+
+    // 4. Repetition within the half-move clock (no fifty-move test here).
+    if (isRepeatedInKeyHistory(context))
+        return context->drawValue[side];
+
+    // 5-6. Stand pat on the static evaluation unless in check; the same pass
+    //      leaves the largest threat against each side for delta pruning.
+    EvaluationState state;
+    int standPat = NO_VALUE;
+    if (!inCheck) {
+        standPat = evaluatePosition(position, &state, context->pawnHashTable, context->evalHashTable);
+        bestValue = standPat;
+        if (bestValue > alpha) {
+            alpha = bestValue;
+            if (bestValue >= beta)
+                return bestValue;
+        }
+    }
+
+    // 7. Deep enough: no move is made from here on.
+    if (ply >= SEARCH_PLY_LIMIT)
+        return inCheck ? evaluatePosition(position, &state, context->pawnHashTable, context->evalHashTable)
+                       : standPat;
+
+    // 8. Mate-distance bounds.
+    if (!inCheck && alpha < ply - VALUE_MATE) {
+        alpha = ply - VALUE_MATE;
+        if (alpha >= beta)
+            return alpha;
+    }
+    if (beta > VALUE_MATE + 1 - ply) {
+        beta = VALUE_MATE + 1 - ply;
+        if (beta <= alpha)
+            return beta;
+    }
+
+    // 9. Evasions in check; else captures and promotions, with safe quiet
+    //    checks at the first quiescence ply. Losing captures are never searched.
+    MoveList list;
+    PlyRecord* record = &context->plyRecords[ply];
+    initQuiescenceMoveList(&list, position, record->killerMoves, context->historyValues, quiescenceDepth, inCheck);
+    savePlyState(context);
+    const bool deltaPruning = !pvNode && !inCheck;
+    const int threatAgainstMover = inCheck ? 0 : state.maxThreat[side];
+    const int childDepth = inCheck ? quiescenceDepth : quiescenceDepth - 2;
+    PrincipalVariation childLine;
+    childLine.moves[0] = (uint16_t)NO_MOVE;
+    childLine.length = 0;
+
+    // 10-11. The move loop.
+    for (Move move = getNextMove(&list); move != NO_MOVE; move = getNextMove(&list)) {
+        // 11.1 Delta pruning keeps the best bound it could have reached.
+        int futileValue;
+        if (deltaPruning && isDeltaPruned(position, move, standPat, threatAgainstMover, alpha, &futileValue)) {
+            if (futileValue > bestValue)
+                bestValue = futileValue;
+            continue;
+        }
+
+        // 11.2-3 Make it; a move that leaves the king attacked is no move.
+        const int made = makeSearchMove(context, move);
+        if (made == MAKE_REFUSED)
+            continue;
+        if (made == MAKE_CASTLING_ATTACKED || !isPositionLegal(position)) {
+            unmakeMove(context);
+            continue;
+        }
+        record->givesCheck = isNotInCheck(position) ? 0 : 1;
+
+        // 11.4-5 Search the reply; a stop discards the value.
+        const int v = -searchQuiescence(context, -beta, -alpha, ply + 1, childDepth, pvNode, &childLine);
+        unmakeMove(context);
+        if (getSearchState(context) != searchRunning && context->iteration > 1)
+            return 0;
+
+        // 11.6 A better move; beyond beta the node is cut off.
+        if (v > bestValue) {
+            bestValue = v;
+            if (collectLines)
+                prependPvMove(&childLine, line, move);
+            if (v > alpha) {
+                alpha = v;
+                if (v >= beta)
+                    return v;
+            }
+        }
+    }
+
+    // 12. In check without a legal move: mated.
+    return bestValue == NO_VALUE ? ply - VALUE_MATE : bestValue;
+}

@@ -1,0 +1,448 @@
+// Search: the recursive alpha-beta search below the root.
+#include "search/search.h"
+
+#include "core/attacks.h"
+#include "core/bitboard.h"
+#include "core/makemove.h"
+#include "core/move.h"
+#include "core/movepicker.h"
+#include "core/position.h"
+#include "evaluation/bitbase.h"
+#include "evaluation/evaluation.h"
+#include "search/hash.h"
+#include "search/history.h"
+#include "search/quiescence.h"
+#include "search/rootsearch.h"
+#include "search/searchcontext.h"
+#include "search/verification.h"
+#include "tablebase/registration.h"
+
+namespace {
+
+constexpr int NO_VALUE = -VALUE_MATE;         // no move searched yet
+constexpr int TIME_CHECK_MASK = 65535;        // checkTime every 65536 nodes
+constexpr int FIFTY_MOVE_PLIES = 100;
+constexpr int TABLEBASE_MEN = 5;              // largest tables probed in the search
+constexpr int TABLEBASE_DEPTH = 12;           // non-PV nodes probe from this depth on
+constexpr int KING_PAWN_DRAW_DEPTH = 8;
+constexpr int NULL_MOVE_DEPTH = 4;
+constexpr int NULL_MOVE_MOBILITY = 6;         // zugzwang guard: moves of the unpinned pieces
+constexpr int THREAT_DEPTH = 6;
+constexpr int IID_DEPTH = 6;
+constexpr int IID_REDUCTION = 4;
+constexpr int PRUNING_DEPTH = 12;             // futility and history pruning up to 6 plies
+constexpr int REDUCTION_DEPTH = 6;
+constexpr int REDUCTION = 2;
+constexpr int MAX_QUIET_MOVES = 250;          // more than the legal moves of any position
+
+// Static evaluation of the context's position with its caches.
+int evaluateNode(SearchContext* context)
+{
+    EvaluationState state;
+    return evaluatePosition(&context->position, &state, context->pawnHashTable, context->evalHashTable);
+}
+
+// A search unwinding after a stop (from iteration 2 on): its values are void.
+bool isUnwinding(const SearchContext* context)
+{
+    return getSearchState(context) != searchRunning && context->iteration > 1;
+}
+
+// Side to move has a pawn one step from promotion.
+bool hasPawnOnSeventh(const Position* p)
+{
+    const int c = p->activeColor;
+    return (p->piecesOfCode[PAWN | c] & rankMask[c == WHITE ? 6 : 1]) != 0;
+}
+
+// What the main search needs to know about a move before it is made.
+struct MoveClass {
+    bool quiet;
+    bool capturedNonPawn;
+    bool recapture;
+    bool recaptureOfPiece;
+};
+
+MoveClass classifyMove(const SearchContext* context, Move move, Move previousMove)
+{
+    const Position* p = &context->position;
+    const int from = getFromSquare(move);
+    const int to = getToSquare(move);
+    const int mover = p->board[from];
+    const int victim = p->board[to];
+    MoveClass k;
+    const bool capture = victim != NO_PIECE;
+    const bool enPassant = to == p->enPassantSquare && pieceType(mover) == PAWN;
+    k.quiet = !capture && getPromotionPiece(move) == 0 && !enPassant;
+    k.capturedNonPawn = capture && pieceType(victim) != PAWN;
+    // A recapture answers a capture on the same square; after a pass the
+    // previous record holds no capture of its own.
+    k.recapture = false;
+    k.recaptureOfPiece = false;
+    if (capture && getFromSquare(previousMove) != getToSquare(previousMove) &&
+        to == getToSquare(previousMove)) {
+        const PlyRecord* previous = &context->plyRecords[context->ply - 1];
+        const bool previousCaptured = previous->capturedPiece != NO_PIECE;
+        const bool previousEnPassant = pieceType(victim) == PAWN && to == previous->enPassantSquare;
+        k.recapture = previousCaptured || previousEnPassant;
+        k.recaptureOfPiece =
+            k.recapture && k.capturedNonPawn && previousCaptured && pieceType(previous->capturedPiece) != PAWN;
+    }
+    return k;
+}
+
+// History pruning of a quiet move at a shallow non-PV node: skipped when it
+// rarely caused a cut-off, unless it is a passer push, castling, a check or
+// an answer to the threat.
+bool isPrunedByHistory(const SearchContext* context, Move move, int historyIndex, int plies, Move threatMove)
+{
+    const Position* p = &context->position;
+    const int from = getFromSquare(move);
+    const int to = getToSquare(move);
+    const int mover = p->board[from];
+    // 1. Passer pushes and castling are always searched.
+    if (pieceType(mover) == PAWN && isPawnPassedOn(from, to, p))
+        return false;
+    if (pieceType(mover) == KING && fileDistance[from][to] == 2)
+        return false;
+    // 2. Cut-off rate below 60, 60, 30, 30, 20, 20 percent for plies 1..6.
+    const int rate = context->historyHits[historyIndex] * 100 / context->historyTries[historyIndex];
+    if (rate >= 60 / ((plies + 1) / 2))
+        return false;
+    // 3. Checks, direct or discovered, are searched.
+    if (doesMoveGiveCheck(move, p))
+        return false;
+    // 4. So is a move that parries the threat of the failed null move.
+    return threatMove == NO_MOVE || !isThreatParried(move, threatMove, p);
+}
+
+// Extension in depth units of a move that has just been made.
+int getExtension(const SearchContext* context, Move move, const MoveClass* k, bool givesCheck, bool inCheck,
+                 bool pvNode, int evasionCount, int depth)
+{
+    const Position* p = &context->position;
+    const int to = getToSquare(move);
+    const int moved = p->board[to];
+    int e = 0;
+    // 1. Forced evasions in a PV node, else the recapture of a piece.
+    if (inCheck && pvNode && evasionCount >= 1 && evasionCount <= 2)
+        e = evasionCount == 1 ? 2 : 1;
+    else if (k->recaptureOfPiece)
+        e = 1;
+    // 2. Checks a full ply; in a PV node also advanced or passed pawns,
+    //    recaptures and captures of pieces deep or into thin endings.
+    if (givesCheck)
+        return 2;
+    if (!pvNode)
+        return e;
+    if (pieceType(moved) == PAWN) {
+        const int colour = colourOf(moved);
+        const int rank = colour == WHITE ? rankOf(to) : 7 - rankOf(to);
+        if (rank >= 5 || isPassedPawn(p, to, colour))
+            return 2;
+    }
+    if (k->recapture)
+        return 2;
+    if (k->capturedNonPawn) {
+        const int white = getNonPawnCount(p, WHITE);
+        if (depth >= 12 || (white <= 2 && white == getNonPawnCount(p, BLACK)))
+            return 2;
+    }
+    return e;
+}
+
+} // namespace
+
+int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, bool pvNode, bool reduced,
+               PrincipalVariation* line)
+{
+    Position* position = &context->position;
+
+    // 1. Working values of the node.
+    const int side = position->activeColor;
+    const int plies = depth / 2;
+    const bool collectLines = context->eventHandler != nullptr;
+    const PlyRecord* parent = &context->plyRecords[ply - 1];
+    const bool inCheck = parent->givesCheck != 0;
+    const Move previousMove = parent->currentMove;
+    int bestValue = NO_VALUE;
+    Move bestMove = NO_MOVE;
+    Move hashMove = NO_MOVE;
+    Move threatMove = NO_MOVE;
+    bool futile = false;
+    bool threat = false;
+    int legalMoves = 0;
+    int quietMoves = 0;
+    int quietIndexes[MAX_QUIET_MOVES];
+    PrincipalVariation childLine;
+    childLine.moves[0] = (uint16_t)NO_MOVE;
+    childLine.length = 0;
+    if (context->selectiveDepth < ply + 1)
+        context->selectiveDepth = ply + 1;
+    line->length = 0;
+
+    // 2. The horizon: the quiescence search takes over.
+    if (depth < 2)
+        return searchQuiescence(context, alpha, beta, ply, 0, pvNode, line);
+
+    // 3. Node count and the periodic time check.
+    addNodes(context, 1);
+    if ((getNodeCount(context) & TIME_CHECK_MASK) == 0)
+        checkTime(context);
+
+    // 4. A stop is honoured once the root has a best move; iteration 1 always completes.
+    if (isStopRequested(context) && !isSameMove(context->bestMove, NO_MOVE))
+        setSearchState(context, searchStopped);
+    if (isUnwinding(context))
+        return 0;
+
+    // 5-6. Fifty-move rule and repetition within the half-move clock.
+    if (position->halfMoveClock >= FIFTY_MOVE_PLIES)
+        return context->drawValue[side];
+    if (isRepeatedInKeyHistory(context))
+        return context->drawValue[side];
+
+    // 7-8. Endgame tables (the probe comes with the tablebase modules), then
+    //      the king-and-pawn endings the bitbase knows as drawn.
+    if (ply >= 2) {
+        const bool tablebaseCandidate = (pvNode || depth >= TABLEBASE_DEPTH) &&
+                                        position->pieceCount[WHITE] + position->pieceCount[BLACK] <= TABLEBASE_MEN &&
+                                        tablebasesReady;
+        if (!tablebaseCandidate && depth >= KING_PAWN_DRAW_DEPTH && isKingPawnEnding(position) &&
+            evaluateNode(context) == 0)
+            return 0;
+    }
+
+    // 9. Transposition table: its move, and a cut-off outside PV nodes when
+    //    the entry is deep enough and its bound decides the window.
+    HashEntry entry;
+    if (probeHashEntry(context->hashTable, position->hashValue, &entry) != nullptr) {
+        hashMove = (Move)(getHashMove(&entry) & 0xffff);
+        if (hashMove != NO_MOVE && !isMovePseudoLegal(position, hashMove))
+            hashMove = NO_MOVE;
+        if (hashMove != NO_MOVE && collectLines)
+            prependPvMove(&childLine, line, hashMove);
+        const int storedDepth = (int8_t)getHashDepth(&entry);
+        if (!pvNode && depth <= 2 * storedDepth) {
+            const int v = adjustMateValueFromHash((int16_t)getHashValue(&entry), ply);
+            switch ((int)(getHashFlag(&entry) & 0xff)) {
+            case exactValue:
+                return v;
+            case lowerBound:
+                if (v >= beta)
+                    return v >= MATE_VALUE_FOR_HASH ? beta : v;
+                break;
+            case upperBound:
+                if (v <= alpha)
+                    return v <= -MATE_VALUE_FOR_HASH ? alpha : v;
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    // 10. Deep enough: no move is made from here on.
+    if (ply >= SEARCH_PLY_LIMIT)
+        return evaluateNode(context);
+
+    // 11. Mate-distance bounds: no result can beat a mate from this ply.
+    const int alphaPassedIn = alpha;
+    if (!inCheck && alpha < ply - VALUE_MATE) {
+        alpha = ply - VALUE_MATE;
+        if (alpha >= beta)
+            return alpha;
+    }
+    if (beta > VALUE_MATE + 1 - ply) {
+        beta = VALUE_MATE + 1 - ply;
+        if (beta <= alpha)
+            return beta;
+    }
+
+    // 12. The move-independent part of this ply's undo record.
+    savePlyState(context);
+
+    // 13-16. Null move with verification in deep nodes and threat detection.
+    if (depth >= NULL_MOVE_DEPTH && !inCheck) {
+        // 13. Not in PV nodes, not without pieces or with few piece moves (zugzwang).
+        if (!pvNode && alpha > NO_VALUE && getNonPawnCount(position, side) > 1 &&
+            countUnpinnedMobility(position, side, NULL_MOVE_MOBILITY) >= NULL_MOVE_MOBILITY) {
+            // 14. Pass and search 4 plies shallower; the reply found is the threat.
+            makeSearchMove(context, 0);
+            context->plyRecords[ply].givesCheck = 0;
+            const int v = -searchNode(context, -beta, -beta + 1, ply + 1, depth - NULL_MOVE_REDUCTION, false,
+                                      false, &childLine);
+            unmakeMove(context);
+            if (isUnwinding(context))
+                return 0;
+            threatMove = childLine.length > 0 ? (Move)childLine.moves[0] : NO_MOVE;
+
+            // 15. Passing still fails high: cut off, after a verification in deep nodes.
+            if (v >= beta && depth <= VERIFICATION_REDUCTION) {
+                bestValue = v < NULL_MOVE_VALUE_CAP ? v : NULL_MOVE_VALUE_CAP;
+                bestMove = NO_MOVE;
+                goto storeResult;
+            }
+            if (v >= beta) {
+                const int u = searchNullMoveVerification(context, alpha, beta, ply, depth - VERIFICATION_REDUCTION,
+                                                          hashMove, &childLine);
+                if (isUnwinding(context))
+                    return 0;
+                if (u >= beta) {
+                    bestValue = u;
+                    bestMove = childLine.length > 0 ? (Move)childLine.moves[0] : NO_MOVE;
+                    *line = childLine;
+                    if (bestMove != NO_MOVE && isQuietMove(bestMove, position))
+                        quietIndexes[quietMoves++] = getHistoryIndex(bestMove, position);
+                    goto updateHistory;
+                }
+            }
+
+            // 16. A failed pass after a reduced move: a big threat connected
+            //     with that move forbids reductions here.
+            if (reduced && depth >= THREAT_DEPTH && threatMove != NO_MOVE &&
+                isThreatConnected(previousMove, threatMove, position) &&
+                evaluateNode(context) - v >= threatLimit.load(std::memory_order_relaxed))
+                threat = true;
+        }
+    }
+
+    // 17. Internal iterative deepening finds a first move for a PV node without one.
+    if (depth >= IID_DEPTH && pvNode && hashMove == NO_MOVE) {
+        int v = searchNode(context, alpha, beta, ply, depth - IID_REDUCTION, true, false, &childLine);
+        if (isUnwinding(context))
+            return 0;
+        if (v <= alpha) {
+            searchNode(context, NO_VALUE, beta, ply, depth - IID_REDUCTION, true, false, &childLine);
+            if (isUnwinding(context))
+                return 0;
+        }
+        if (childLine.length >= 1 && isMovePseudoLegal(position, (Move)childLine.moves[0]))
+            hashMove = (Move)childLine.moves[0];
+    }
+
+    // 18. Node futility: far below alpha only forcing moves are tried, and
+    //     the static evaluation stands for the rest.
+    if (!pvNode && depth <= PRUNING_DEPTH && !inCheck && !hasPawnOnSeventh(position)) {
+        const int margin = futilityMargin[plies - 1];
+        if (evaluateMaterial(position) < alpha - margin) {
+            const int e = evaluateNode(context);
+            if (e < alpha - margin) {
+                futile = true;
+                bestValue = e;
+            }
+        }
+    }
+
+    {
+        // 19. Killers of two plies up as the second pair.
+        PlyRecord* record = &context->plyRecords[ply];
+        record->killerMoves[2] = ply >= 2 ? context->plyRecords[ply - 2].killerMoves[0] : NO_MOVE;
+        record->killerMoves[3] = ply >= 2 ? context->plyRecords[ply - 2].killerMoves[1] : NO_MOVE;
+
+        // 20. The staged list: no plain quiet moves in a futile node.
+        MoveList list;
+        if (futile)
+            initReducedMoveList(&list, position, record->killerMoves, context->historyValues, hashMove, inCheck);
+        else
+            initMoveList(&list, position, record->killerMoves, context->historyValues, hashMove, inCheck);
+        const bool seventhPawn = hasPawnOnSeventh(position);
+        const bool historyPruning = depth <= PRUNING_DEPTH && !pvNode && !inCheck && !seventhPawn;
+        const int quietMovesBeforePruning = plies + (plies & 1);
+        int evasionCount = 0;
+
+        // 21-29. The move loop.
+        for (Move move = getNextMove(&list); move != NO_MOVE; move = getNextMove(&list)) {
+            const int stage = moveStageSequence[list.stageIndex];
+            if (stage == stageEvasions)
+                evasionCount = list.count;
+
+            // 22. Classify the move before it is made.
+            const MoveClass k = classifyMove(context, move, previousMove);
+            const int historyIndex = k.quiet ? getHistoryIndex(move, position) : 0;
+
+            // 23. History pruning of late quiet moves that rarely cut off.
+            if (historyPruning && k.quiet && quietMoves >= quietMovesBeforePruning &&
+                bestValue > -MATE_VALUE_FOR_HASH &&
+                isPrunedByHistory(context, move, historyIndex, plies, threatMove))
+                continue;
+
+            // 24. Make it; a move that leaves the king attacked is no move.
+            const int made = makeSearchMove(context, move);
+            if (made == MAKE_REFUSED)
+                continue;
+            if (made == MAKE_CASTLING_ATTACKED || !isPositionLegal(position)) {
+                unmakeMove(context);
+                continue;
+            }
+            const bool givesCheck = !isNotInCheck(position);
+            record->givesCheck = givesCheck ? 1 : 0;
+
+            // 25. Extensions.
+            const int extension = getExtension(context, move, &k, givesCheck, inCheck, pvNode, evasionCount, depth);
+            int newDepth = depth + extension - 2;
+
+            // 26. Late-move reduction of quiet and late moves in non-PV nodes.
+            bool reduceMove = false;
+            if (!inCheck && extension == 0 && legalMoves >= 3 && depth >= REDUCTION_DEPTH &&
+                stage != stageCaptures && !isPawnPassedOn(getToSquare(move), getToSquare(move), position) &&
+                !pvNode && !threat) {
+                newDepth -= REDUCTION;
+                reduceMove = true;
+            }
+
+            // 27. Principal-variation search of the move.
+            int v;
+            if (pvNode && bestValue > NO_VALUE) {
+                v = -searchNode(context, -alpha - 1, -alpha, ply + 1, newDepth, false, false, &childLine);
+                if (v > alpha)
+                    v = -searchNode(context, -beta, -alpha, ply + 1, newDepth, true, false, &childLine);
+            } else {
+                v = -searchNode(context, -beta, -alpha, ply + 1, newDepth, pvNode, reduceMove, &childLine);
+                if (reduceMove && v > alpha)
+                    v = -searchNode(context, -beta, -alpha, ply + 1, depth - 2, pvNode, false, &childLine);
+            }
+
+            // 28. Take it back and count it; a stop discards the value.
+            unmakeMove(context);
+            legalMoves++;
+            if (k.quiet && quietMoves < MAX_QUIET_MOVES)
+                quietIndexes[quietMoves++] = historyIndex;
+            if (isUnwinding(context))
+                return 0;
+
+            // 29. A better move; beyond beta the node is cut off.
+            if (v > bestValue) {
+                bestValue = v;
+                if (collectLines)
+                    prependPvMove(&childLine, line, move);
+                if (v > alpha) {
+                    alpha = v;
+                    bestMove = move & 0xffff;
+                    if (v >= beta)
+                        break;
+                }
+            }
+        }
+    }
+
+    // 30. No legal move: mated in check, else stalemate. A futile node keeps
+    //     its static value.
+    if (bestValue == NO_VALUE)
+        bestValue = inCheck ? ply - VALUE_MATE : context->drawValue[side];
+
+updateHistory:
+    // 31. History and killers learn from the best move.
+    updateHistoryAndKillers(context, bestMove, bestValue, beta, plies, quietIndexes, quietMoves);
+
+storeResult:
+    // 32. Store the result with its bound, unless the search is unwinding.
+    if (isUnwinding(context))
+        return 0;
+    {
+        const int bound = bestValue <= alphaPassedIn ? upperBound : bestValue < beta ? exactValue : lowerBound;
+        storeHashEntry(context->hashTable, position->hashValue, adjustMateValueForHash(bestValue, ply), plies,
+                       bestMove, bound);
+    }
+    return bestValue;
+}
