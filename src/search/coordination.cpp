@@ -1,7 +1,17 @@
 #include "search/coordination.h"
 
-#include "frontend/xboard.h"
+#include <sched.h>
+#include <time.h>
+
+#include <cstdlib>
+
+#include "core/io.h"
+#include "core/tools.h"
+#include "evaluation/kingsafety.h"
+#include "evaluation/pawns.h"
 #include "search/hash.h"
+#include "search/history.h"
+#include "search/rootsearch.h"
 
 SearchContext searchThreadContexts[MAX_SEARCH_THREADS];
 pthread_t searchThreadHandles[MAX_SEARCH_THREADS];
@@ -9,38 +19,183 @@ SearchTask* currentTask = nullptr;
 int32_t numberOfThreads = 1;
 pthread_mutex_t protocolMutex = PTHREAD_MUTEX_INITIALIZER;
 
-// Placeholder until the module is built: only the shared table is set up.
-void initialiseCoordination()
+// Slot i has a thread that has not been joined yet. Touched only by the
+// thread that starts and waits for searches, so whether a thread may still
+// run never depends on the idle mark it stores.
+static bool threadAttached[MAX_SEARCH_THREADS];
+// Threads of the search last started; thread 0 stops and counts these.
+static int32_t startedThreadCount = 0;
+
+// The idle mark is a thread's last store; the acquire load that sees it
+// also sees everything the thread wrote before (its final node count).
+static void markSlotIdle(SearchContext* context)
 {
-    resetHashTable(&sharedHashTable);
-    setHashTableSize(&sharedHashTable, 18);
-    clearHashTable(&sharedHashTable);
+    std::atomic_ref<int32_t>(context->state).store(searchIdle, std::memory_order_release);
 }
 
-// PLACEHOLDER until the search threads are built: no thread is started, so
-// the search is marked as not started (nothing will report its end).
+static bool isSlotIdle(const SearchContext* context)
+{
+    return std::atomic_ref<int32_t>(const_cast<int32_t&>(context->state))
+               .load(std::memory_order_acquire) == searchIdle;
+}
+
+// Raises the stop flag of every slot and joins every attached thread.
+static void joinAttachedThreads()
+{
+    for (int i = 0; i < MAX_SEARCH_THREADS; i++) {
+        if (!threadAttached[i])
+            continue;
+        setStopRequested(&searchThreadContexts[i], true);
+        pthread_join(searchThreadHandles[i], nullptr);
+        threadAttached[i] = false;
+    }
+}
+
 void startSearchThreads(SearchTask* task)
 {
+    // 1. The threads of the previous search end before anything is reused:
+    //    slots, caches, the task and the shared table's counters.
+    joinAttachedThreads();
+    int count = numberOfThreads < 1 ? 1 : numberOfThreads > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS
+                                                                              : numberOfThreads;
+    sharedHashTable.usedCount = 0;
     currentTask = task;
-    protocolState.searchInProgress = 0;
-    protocolState.ponderInProgress = 0;
+    startedThreadCount = count;
+    // 2. Every slot is prepared before the first thread starts, so thread 0
+    //    can stop the helpers whenever it ends.
+    for (int i = 0; i < count; i++) {
+        SearchContext* context = &searchThreadContexts[i];
+        *context = *task->templateContext;
+        context->state = searchStopped;
+        context->pawnHashTable = pawnHashTables[i];
+        context->evalHashTable = evalHashTables[i];
+        context->hashTable = &sharedHashTable;
+        context->historyValues = historyValueTables[i];
+        context->historyTries = historyTryTables[i];
+        context->historyHits = historyHitTables[i];
+        context->threadIndex = i;
+        context->stopRequested = 0;
+        // Thread 0 alone reports and collects the principal variation.
+        if (i != 0)
+            context->eventHandler = nullptr;
+    }
+    // 3. A new game clears the shared table and the caches of the slots
+    //    here, before any thread runs, so no thread clears the table under
+    //    another one's search.
+    if (newGameRequested) {
+        clearHashTable(&sharedHashTable);
+        for (int i = 0; i < count; i++) {
+            clearPawnHash(pawnHashTables[i]);
+            clearEvalHash(evalHashTables[i]);
+        }
+        newGameRequested = 0;
+    }
+    // 4. One thread per slot.
+    for (int i = 0; i < count; i++) {
+        if (pthread_create(&searchThreadHandles[i], nullptr, runSearchThread,
+                           &searchThreadContexts[i]) != 0) {
+            printMessage("### Search thread could not be started. ###\n");
+            exit(1);
+        }
+        threadAttached[i] = true;
+    }
 }
 
-// PLACEHOLDER: no thread is ever started, so there is nothing to run.
-void* runSearchThread(void* context)
+// Short pause while thread 0 waits for the helpers to unwind.
+static void pauseBriefly()
 {
+    struct timespec pause = {0, 100000};
+    nanosleep(&pause, nullptr);
+}
+
+// The mate search is not available yet: a mate task is answered at once
+// with the first legal root move, so that its "go" still gets its bestmove.
+// Helpers have nothing to do.
+static void runMateTask(SearchContext* context, SearchTask* task)
+{
+    if (context->threadIndex != 0)
+        return;
+    context->startTime = getTimeMs();
+    context->currentTime = context->startTime + 1;
+    context->iteration = 1;
+    context->selectiveDepth = 1;
+    MoveList rootMoves;
+    buildRootMoveList(context, &rootMoves);
+    context->numberOfRootMoves = rootMoves.count;
+    context->rootMoveNumber = 1;
+    context->principalVariation.length = 0;
+    context->principalVariation.value = 0;
+    context->bestMove = NO_MOVE | ((Move)(uint16_t)-VALUE_MATE << 16);
+    if (rootMoves.count > 0) {
+        context->bestMove = rootMoves.moves[0] & 0xffffu;
+        context->principalVariation.moves[0] = (uint16_t)context->bestMove;
+        context->principalVariation.length = 1;
+    }
+    task->mateResult.count = 0;
+    setSearchState(context, searchStopped);
+    context->finishTime = getTimeMs();
+    if (context->eventHandler != nullptr)
+        context->eventHandler(searchFinished, context);
+}
+
+void* runSearchThread(void* argument)
+{
+    SearchContext* context = (SearchContext*)argument;
+    // 1. The task; the thread now searches.
+    SearchTask* task = currentTask;
+    setSearchState(context, searchRunning);
+    // 2. By task type. Only thread 0 keeps its result.
+    Move result = NO_MOVE;
+    switch (task->type) {
+    case bestMoveTask:
+        result = searchRoot(context, nullptr);
+        break;
+    case solutionCheckTask:
+        result = searchRoot(context, &task->solutionMoves);
+        break;
+    case mateTask:
+    case mateProblemTask:
+        runMateTask(context, task);
+        break;
+    default:
+        break;
+    }
+    if (context->threadIndex == 0) {
+        // 3. Thread 0 ends the helpers and waits until each has stored its
+        //    last count; then it alone writes the task's results.
+        for (int i = 1; i < startedThreadCount; i++)
+            setStopRequested(&searchThreadContexts[i], true);
+        for (int i = 1; i < startedThreadCount; i++)
+            while (!isSlotIdle(&searchThreadContexts[i]))
+                pauseBriefly();
+        if (task->type == bestMoveTask || task->type == solutionCheckTask)
+            task->result = result;
+        uint64_t total = 0;
+        for (int i = 0; i < startedThreadCount; i++)
+            total += (uint64_t)getNodeCount(&searchThreadContexts[i]);
+        task->totalNodes = total;
+    }
+    // 4. The idle mark is the thread's last store.
+    markSlotIdle(context);
     return nullptr;
 }
 
-// PLACEHOLDER: raises the stop flags only; no thread runs to read them.
+// Every slot: flags of slots without a thread are overwritten at the next start.
 void stopSearchThreads()
 {
-    for (int i = 0; i < numberOfThreads && i < MAX_SEARCH_THREADS; i++)
+    for (int i = 0; i < MAX_SEARCH_THREADS; i++)
         setStopRequested(&searchThreadContexts[i], true);
 }
 
-// PLACEHOLDER: no thread is ever started, so there is nothing to wait for.
-void waitForSearchThreads() {}
+void waitForSearchThreads()
+{
+    for (int i = 0; i < MAX_SEARCH_THREADS; i++) {
+        if (!threadAttached[i])
+            continue;
+        pthread_join(searchThreadHandles[i], nullptr);
+        threadAttached[i] = false;
+    }
+}
 
 void lockProtocolMutex() { pthread_mutex_lock(&protocolMutex); }
 void unlockProtocolMutex() { pthread_mutex_unlock(&protocolMutex); }
@@ -55,7 +210,7 @@ uint64_t getTotalNodeCount()
 
 void clearPonderFlags()
 {
-    for (int i = 0; i < numberOfThreads && i < MAX_SEARCH_THREADS; i++)
+    for (int i = 0; i < MAX_SEARCH_THREADS; i++)
         setPonderMode(&searchThreadContexts[i], false);
 }
 
@@ -64,4 +219,15 @@ SearchContext* getMainSearchContext() { return &searchThreadContexts[0]; }
 void setThreadCount(int n)
 {
     numberOfThreads = n > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS : n < 1 ? 1 : n;
+}
+
+void initialiseCoordination()
+{
+    resetHashTable(&sharedHashTable);
+    setHashTableSize(&sharedHashTable, 18);
+    clearHashTable(&sharedHashTable);
+    for (int i = 0; i < MAX_SEARCH_THREADS; i++) {
+        searchThreadContexts[i].state = searchIdle;
+        threadAttached[i] = false;
+    }
 }
