@@ -1,0 +1,250 @@
+// Search threads: slots copied from the template, one reporting thread,
+// helpers stopped by thread 0, results written once, previous threads
+// joined before their slots are reused, and the mate-task seam.
+#include <gtest/gtest.h>
+#include <time.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "core/attacks.h"
+#include "core/move.h"
+#include "evaluation/kingsafety.h"
+#include "evaluation/pawns.h"
+#include "search/coordination.h"
+#include "search/hash.h"
+#include "search/history.h"
+#include "search/searchcontext.h"
+#include "search_testing.h"
+
+namespace {
+
+const char* const MIDDLEGAME_FEN =
+    "r1bq1rk1/pp2ppbp/2np1np1/8/3NP3/2N1BP2/PPPQ2PP/R3KB1R w KQ - 3 9";
+
+std::atomic<int> finishedEvents{0};
+std::atomic<int> handlerCalls{0};
+std::atomic<int> reportingThreads{0}; // bit i: a call came from slot i
+std::atomic<uint32_t> finishedBestMove{NO_MOVE};
+
+void countingHandler(int event, SearchContext* context)
+{
+    handlerCalls.fetch_add(1);
+    reportingThreads.fetch_or(1 << context->threadIndex);
+    if (event == searchFinished) {
+        finishedEvents.fetch_add(1);
+        finishedBestMove = context->bestMove;
+    }
+}
+
+void sleepMs(int ms)
+{
+    struct timespec pause = {ms / 1000, (long)(ms % 1000) * 1000000};
+    nanosleep(&pause, nullptr);
+}
+
+class SearchThreads : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedThreads = numberOfThreads;
+        finishedEvents = 0;
+        handlerCalls = 0;
+        reportingThreads = 0;
+        finishedBestMove = NO_MOVE;
+        ASSERT_EQ(setContextFromFen(&templateContext, MIDDLEGAME_FEN), 0);
+        std::memset(templateContext.keyHistory, 0, sizeof templateContext.keyHistory);
+        templateContext.targetTime = 0;
+        templateContext.maximumTime = 0;
+        templateContext.ponderMode = 0;
+        templateContext.stopRequested = 0;
+        templateContext.expectedValue = 0;
+        templateContext.eventHandler = countingHandler;
+        templateContext.threadIndex = 77;
+        task.type = bestMoveTask;
+        task.templateContext = &templateContext;
+        task.result = NO_MOVE;
+        task.totalNodes = 0;
+        task.mateMoves = 1;
+    }
+    void TearDown() override
+    {
+        stopSearchThreads();
+        waitForSearchThreads();
+        setThreadCount(savedThreads);
+    }
+    // True when the move is legal in the template's position.
+    bool isLegalHere(Move move) { return isMoveLegal(&templateContext.position, move & 0xffffu) != 0; }
+
+    int savedThreads;
+    SearchContext templateContext;
+    SearchTask task;
+};
+
+} // namespace
+
+TEST(SearchThreadCount, ClampedToOneToFour)
+{
+    int saved = numberOfThreads;
+    const int cases[][2] = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 4}, {9, 4}, {0, 1}, {-5, 1}};
+    for (const auto& c : cases) {
+        setThreadCount(c[0]);
+        EXPECT_EQ(numberOfThreads, c[1]) << c[0];
+    }
+    setThreadCount(saved);
+}
+
+TEST_F(SearchThreads, WaitingWithoutSearchReturnsAtOnce)
+{
+    waitForSearchThreads();
+    for (int i = 0; i < MAX_SEARCH_THREADS; i++)
+        EXPECT_EQ(getSearchState(&searchThreadContexts[i]), searchIdle) << i;
+}
+
+TEST_F(SearchThreads, EverySlotCopiesTheTemplateAndOnlyThreadZeroReports)
+{
+    setThreadCount(3);
+    startSearchThreads(&task);
+    sleepMs(50);
+    stopSearchThreads();
+    waitForSearchThreads();
+    for (int i = 0; i < 3; i++) {
+        const SearchContext* slot = &searchThreadContexts[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(getSearchState(slot), searchIdle);
+        EXPECT_EQ(slot->threadIndex, i);
+        EXPECT_EQ(slot->rootPosition.hashValue, templateContext.position.hashValue);
+        EXPECT_EQ(slot->hashTable, &sharedHashTable);
+        EXPECT_EQ(slot->pawnHashTable, pawnHashTables[i]);
+        EXPECT_EQ(slot->evalHashTable, evalHashTables[i]);
+        EXPECT_EQ(slot->historyValues, historyValueTables[i]);
+        EXPECT_EQ(slot->historyTries, historyTryTables[i]);
+        EXPECT_EQ(slot->historyHits, historyHitTables[i]);
+        EXPECT_EQ(slot->eventHandler, i == 0 ? &countingHandler : nullptr);
+        // Thread 0 stopped the helpers when it ended.
+        EXPECT_TRUE(isStopRequested(slot));
+        // Every thread searched the position.
+        EXPECT_GT(getNodeCount(slot), 0);
+        EXPECT_TRUE(isLegalHere(slot->bestMove));
+    }
+    EXPECT_EQ(reportingThreads.load(), 1);
+    EXPECT_EQ(finishedEvents.load(), 1);
+    // Thread 0's result and the nodes of all threads, written once at the end.
+    EXPECT_EQ(task.result, searchThreadContexts[0].bestMove);
+    EXPECT_EQ(task.totalNodes, getTotalNodeCount());
+    EXPECT_EQ(finishedBestMove.load(), searchThreadContexts[0].bestMove);
+    // The template itself is never searched.
+    EXPECT_EQ(templateContext.threadIndex, 77);
+}
+
+TEST_F(SearchThreads, NewSearchJoinsTheRunningOneBeforeReusingItsSlots)
+{
+    for (int threads : {4, 2, 1, 4}) {
+        SCOPED_TRACE(threads);
+        setThreadCount(threads);
+        // No stop between the searches: each start ends the previous one.
+        startSearchThreads(&task);
+        sleepMs(20);
+    }
+    stopSearchThreads();
+    waitForSearchThreads();
+    EXPECT_EQ(finishedEvents.load(), 4);
+    EXPECT_EQ(reportingThreads.load(), 1);
+    EXPECT_TRUE(isLegalHere(task.result));
+    for (int i = 0; i < MAX_SEARCH_THREADS; i++)
+        EXPECT_EQ(getSearchState(&searchThreadContexts[i]), searchIdle) << i;
+}
+
+TEST_F(SearchThreads, StopAtOnceStillEndsWithALegalBestMove)
+{
+    // The stop is raised before the threads have searched anything; the
+    // first iteration is completed all the same.
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        setThreadCount(threads);
+        task.result = NO_MOVE;
+        startSearchThreads(&task);
+        stopSearchThreads();
+        waitForSearchThreads();
+        EXPECT_TRUE(isLegalHere(task.result));
+        EXPECT_GE(searchThreadContexts[0].iteration, 1);
+    }
+    EXPECT_EQ(finishedEvents.load(), 2);
+}
+
+TEST_F(SearchThreads, PonderingSearchIgnoresTheHardLimitUntilReleased)
+{
+    templateContext.ponderMode = 1;
+    templateContext.targetTime = 1;
+    templateContext.maximumTime = 1;
+    setThreadCount(2);
+    startSearchThreads(&task);
+    sleepMs(300);
+    SearchContext* main = getMainSearchContext();
+    // Past both limits and still searching, with the time-up mark for the
+    // front end.
+    EXPECT_EQ(finishedEvents.load(), 0);
+    EXPECT_EQ(getSearchState(main), searchRunning);
+    EXPECT_TRUE(isTimeUpWhilePondering(main));
+    // Released, the limits end it without a stop request.
+    clearPonderFlags();
+    for (int waited = 0; finishedEvents.load() == 0 && waited < 20000; waited += 10)
+        sleepMs(10);
+    EXPECT_EQ(finishedEvents.load(), 1);
+    EXPECT_FALSE(isStopRequested(main));
+    waitForSearchThreads();
+    EXPECT_TRUE(isLegalHere(task.result));
+}
+
+TEST_F(SearchThreads, MateTaskAnswersWithTheFirstLegalMoveAndKeepsTheResult)
+{
+    task.type = mateTask;
+    task.mateMoves = 3;
+    task.result = 12345;
+    task.mateResult.count = 7;
+    setThreadCount(2);
+    startSearchThreads(&task);
+    waitForSearchThreads();
+    EXPECT_EQ(task.result, 12345u);
+    EXPECT_EQ(task.mateResult.count, 0);
+    EXPECT_EQ(finishedEvents.load(), 1);
+    EXPECT_TRUE(isLegalHere(finishedBestMove.load()));
+    EXPECT_EQ(searchThreadContexts[0].principalVariation.length, 1);
+}
+
+TEST_F(SearchThreads, ManyShortSearchesReleaseEveryThread)
+{
+    // Thousands of thread starts would exhaust the process if finished
+    // threads were never joined.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(__i386__)
+    const int searches = 100;
+#else
+    const int searches = 400;
+#endif
+    setThreadCount(4);
+    for (int i = 0; i < searches; i++) {
+        startSearchThreads(&task);
+        stopSearchThreads();
+    }
+    waitForSearchThreads();
+    EXPECT_EQ(finishedEvents.load(), searches);
+    EXPECT_TRUE(isLegalHere(task.result));
+}
+
+TEST_F(SearchThreads, FixedDepthSearchRepeatsOnOneThreadAndAgreesOnFour)
+{
+    FixedDepthSearch first = searchToFixedDepth(MIDDLEGAME_FEN, 5);
+    FixedDepthSearch second = searchToFixedDepth(MIDDLEGAME_FEN, 5);
+    EXPECT_EQ(first.nodes, second.nodes);
+    EXPECT_EQ(first.line, second.line);
+    EXPECT_EQ(first.value, second.value);
+    EXPECT_EQ(first.totalNodes, (uint64_t)first.nodes);
+    // Four threads share the table: the answer is a legal move of the
+    // position and the helpers' nodes are counted too.
+    FixedDepthSearch shared = searchToFixedDepth(MIDDLEGAME_FEN, 5, 4);
+    EXPECT_TRUE(isLegalHere(shared.bestMove));
+    EXPECT_GT(shared.totalNodes, (uint64_t)shared.nodes);
+    EXPECT_EQ(shared.events[searchFinished], 1);
+}
