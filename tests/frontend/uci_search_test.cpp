@@ -3,6 +3,8 @@
 // "go" must be answered by exactly one legal "bestmove".
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <regex>
@@ -18,6 +20,7 @@
 #include "search/coordination.h"
 #include "search/hash.h"
 #include "search/searchcontext.h"
+#include "search_session.h"
 #include "uci_driver.h"
 
 namespace {
@@ -298,4 +301,296 @@ TEST_F(SearchReports, FinishedSearchAnswersUnlessPonderingAndEndsTheSearchState)
     EXPECT_EQ(protocolState.searchInProgress, 0);
     EXPECT_EQ(protocolState.ponderInProgress, 0);
     EXPECT_EQ(protocolState.bestMoveSent, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Sessions with the real program
+// ---------------------------------------------------------------------------
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+const int SLOWDOWN = 4;
+#else
+const int SLOWDOWN = 1;
+#endif
+const int ANSWER_MS = 20000 * SLOWDOWN;
+
+int64_t monotonicMs()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (int64_t)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+class UciSearchSession : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        scratch = makeScratchDirectory();
+        ASSERT_TRUE(startUciEngine(&engine, scratch));
+        ASSERT_TRUE(sendUciLine(&engine, "uci"));
+        ASSERT_TRUE(readUciLinesUntil(&engine, "uciok", ANSWER_MS));
+    }
+    void TearDown() override
+    {
+        if (engine.pid > 0) {
+            sendUciLine(&engine, "quit");
+            EXPECT_EQ(finishUciEngine(&engine, ANSWER_MS), 0);
+        }
+        removeScratchDirectory(scratch);
+    }
+    // Sets the program's position and the tracked one to the FEN and moves.
+    void setPosition(const char* fen, const std::vector<const char*>& moves = {})
+    {
+        ASSERT_TRUE(setTrackedPosition(&tracked, fen));
+        std::string command = std::string("position fen ") + fen;
+        if (!moves.empty())
+            command += " moves";
+        for (const char* text : moves) {
+            Move move = findLegalMove(&tracked, text);
+            ASSERT_NE(move, NO_MOVE) << text;
+            playTrackedMove(&tracked, move);
+            command += std::string(" ") + text;
+        }
+        ASSERT_TRUE(sendUciLine(&engine, command));
+    }
+    // Reads the rest of one search's output after the lines already read,
+    // checks it, and checks that nothing follows the bestmove: the next
+    // answer is the "readyok" of an "isready".
+    std::vector<std::string> expectOneAnswer(std::vector<std::string> lines = {},
+                                             int timeoutMs = ANSWER_MS)
+    {
+        EXPECT_TRUE(readUntilBestmove(&engine, timeoutMs, &lines));
+        EXPECT_EQ(checkSearchOutput(lines, &tracked), "");
+        expectNothingPending();
+        return lines;
+    }
+    // The lines that arrive within the time.
+    std::vector<std::string> collectFor(int ms)
+    {
+        std::vector<std::string> lines;
+        std::string line;
+        int64_t until = monotonicMs() + ms;
+        for (int64_t left = ms; left > 0; left = until - monotonicMs())
+            if (readUciLine(&engine, &line, (int)left))
+                lines.push_back(line);
+        return lines;
+    }
+    void expectNothingPending()
+    {
+        std::vector<std::string> extra;
+        EXPECT_TRUE(synchroniseUciEngine(&engine, ANSWER_MS, &extra));
+        EXPECT_TRUE(extra.empty()) << extra.front();
+    }
+
+    UciEngine engine;
+    std::string scratch;
+    TrackedPosition tracked;
+};
+
+} // namespace
+
+TEST_F(UciSearchSession, EveryGoIsAnsweredByOneLegalBestmove)
+{
+    struct Case {
+        const char* fen;
+        std::vector<const char*> moves;
+        const char* go;
+        int stopAfterMs; // -1: the search ends by itself
+        const char* bestmove; // the only right answer, or null
+    };
+    const Case cases[] = {
+        {START_FEN, {}, "go movetime 150", -1, nullptr},
+        {START_FEN, {"e2e4", "c7c5", "g1f3"}, "go wtime 3000 btime 3000 winc 20 binc 20", -1, nullptr},
+        {START_FEN, {"d2d4"}, "go btime 2000 wtime 1 movestogo 3", -1, nullptr},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", {}, "go depth 6", 300,
+         nullptr},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", {}, "go infinite", 300,
+         nullptr},
+        {START_FEN, {}, "go nodes 5000", 100, nullptr},
+        // The mate task is answered too.
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", {}, "go mate 1", -1, nullptr},
+        // A promotion that mates, printed with its upper-case letter.
+        {"7k/P7/6K1/8/8/8/8/8 w - - 0 1", {}, "go movetime 300", -1, "a7a8Q"},
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", {}, "go movetime 5000", -1, "a1a8"},
+        // No legal move: the final line and the null move.
+        {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", {}, "go movetime 200", -1,
+         "0000"},
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", {}, "go infinite", -1, "0000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " / " + c.go);
+        setPosition(c.fen, c.moves);
+        ASSERT_TRUE(sendUciLine(&engine, c.go));
+        std::vector<std::string> lines;
+        if (c.stopAfterMs >= 0) {
+            lines = collectFor(c.stopAfterMs);
+            ASSERT_TRUE(sendUciLine(&engine, "stop"));
+        }
+        lines = expectOneAnswer(lines);
+        if (c.bestmove != nullptr && !lines.empty())
+            EXPECT_EQ(getBestmoveText(lines.back()), c.bestmove);
+        // A "stop" after the answer is only acknowledged.
+        ASSERT_TRUE(sendUciLine(&engine, "stop"));
+        std::string line;
+        ASSERT_TRUE(readUciLine(&engine, &line, ANSWER_MS));
+        EXPECT_EQ(line, "readyok");
+    }
+}
+
+TEST_F(UciSearchSession, PonderSearchWaitsForPonderhitOrStop)
+{
+    const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+    // Pondering: nothing but info lines until "ponderhit"; then the clock
+    // of 3 s decides.
+    setPosition(fen);
+    ASSERT_TRUE(sendUciLine(&engine, "go ponder wtime 3000 btime 3000"));
+    std::vector<std::string> lines = collectFor(600);
+    for (const std::string& info : lines)
+        EXPECT_EQ(info.rfind("info", 0), 0u) << info;
+    ASSERT_TRUE(sendUciLine(&engine, "ponderhit"));
+    EXPECT_TRUE(readUntilBestmove(&engine, 3000 * SLOWDOWN, &lines));
+    EXPECT_EQ(checkSearchOutput(lines, &tracked), "");
+    expectNothingPending();
+
+    // Stopped while pondering: answered at once.
+    ASSERT_TRUE(sendUciLine(&engine, "go ponder infinite"));
+    lines = collectFor(200);
+    ASSERT_TRUE(sendUciLine(&engine, "stop"));
+    expectOneAnswer(lines, 2000 * SLOWDOWN);
+
+    // A ponder search that ends by itself holds its answer back ...
+    setPosition("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+    ASSERT_TRUE(sendUciLine(&engine, "go ponder wtime 5000 btime 5000"));
+    lines = collectFor(400 * SLOWDOWN);
+    for (const std::string& held : lines)
+        EXPECT_EQ(held.rfind("info", 0), 0u) << held;
+    // ... until "ponderhit", which prints it once.
+    ASSERT_TRUE(sendUciLine(&engine, "ponderhit"));
+    EXPECT_TRUE(readUntilBestmove(&engine, ANSWER_MS, &lines));
+    EXPECT_EQ(checkSearchOutput(lines, &tracked), "");
+    EXPECT_EQ(getBestmoveText(lines.back()), "a1a8");
+    // The held answer repeats the search's last line before the bestmove.
+    ASSERT_GE(lines.size(), 2u);
+    expectNothingPending();
+    // Neither a second "ponderhit" nor "stop" prints it again.
+    ASSERT_TRUE(sendUciLine(&engine, "ponderhit"));
+    expectNothingPending();
+    ASSERT_TRUE(sendUciLine(&engine, "stop"));
+    std::string line;
+    ASSERT_TRUE(readUciLine(&engine, &line, ANSWER_MS));
+    EXPECT_EQ(line, "readyok");
+}
+
+TEST_F(UciSearchSession, HundredMillisecondClockIsAnsweredInTime)
+{
+    const std::vector<const char*> games[] = {
+        {},
+        {"e2e4", "e7e5", "g1f3", "b8c6", "f1b5", "a7a6"},
+        {"d2d4", "g8f6", "c2c4", "e7e6", "b1c3", "f8b4", "e2e3"},
+    };
+    for (const std::vector<const char*>& moves : games) {
+        setPosition(START_FEN, moves);
+        expectNothingPending();
+        int64_t start = monotonicMs();
+        ASSERT_TRUE(sendUciLine(&engine, "go wtime 100 btime 100"));
+        {
+            std::vector<std::string> lines;
+            EXPECT_TRUE(readUntilBestmove(&engine, ANSWER_MS, &lines));
+            int64_t used = monotonicMs() - start;
+            EXPECT_LT(used, 100 * SLOWDOWN) << "bestmove after " << used << " ms";
+            EXPECT_EQ(checkSearchOutput(lines, &tracked), "");
+        }
+    }
+}
+
+TEST_F(UciSearchSession, OptionsRightAfterBestmoveAndBetweenSearches)
+{
+    setPosition(START_FEN, {"e2e4"});
+    for (const char* option : {"setoption name Hash value 64", "setoption name Number Of Threads value 3",
+                               "setoption name Hash value 8", "setoption name Number Of Threads value 1"}) {
+        SCOPED_TRACE(option);
+        ASSERT_TRUE(sendUciLine(&engine, "go movetime 60"));
+        std::vector<std::string> lines;
+        EXPECT_TRUE(readUntilBestmove(&engine, ANSWER_MS, &lines));
+        EXPECT_EQ(checkSearchOutput(lines, &tracked), "");
+        // Straight after the answer, while the threads may still unwind.
+        ASSERT_TRUE(sendUciLine(&engine, option));
+        ASSERT_TRUE(sendUciLine(&engine, "ucinewgame"));
+        expectNothingPending();
+    }
+    // An option or a new game in the middle of a search ends it first: the
+    // search is answered once, before the "readyok".
+    for (const char* interrupt : {"setoption name Hash value 32", "ucinewgame",
+                                  "setoption name Number Of Threads value 2"}) {
+        SCOPED_TRACE(interrupt);
+        ASSERT_TRUE(sendUciLine(&engine, "go infinite"));
+        std::vector<std::string> lines = collectFor(100);
+        ASSERT_TRUE(sendUciLine(&engine, interrupt));
+        ASSERT_TRUE(sendUciLine(&engine, "isready"));
+        EXPECT_TRUE(readUntilBestmove(&engine, ANSWER_MS, &lines));
+        EXPECT_EQ(checkSearchOutput(lines, &tracked), "");
+        std::string line;
+        ASSERT_TRUE(readUciLine(&engine, &line, ANSWER_MS));
+        EXPECT_EQ(line, "readyok");
+    }
+}
+
+TEST_F(UciSearchSession, QuitInTheMiddleOfAFourThreadSearch)
+{
+    ASSERT_TRUE(sendUciLine(&engine, "setoption name Number Of Threads value 4"));
+    setPosition("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    ASSERT_TRUE(sendUciLine(&engine, "go infinite"));
+    std::vector<std::string> lines = collectFor(300);
+    ASSERT_TRUE(sendUciLine(&engine, "quit"));
+    int64_t start = monotonicMs();
+    EXPECT_EQ(finishUciEngine(&engine, ANSWER_MS), 0);
+    EXPECT_LT(monotonicMs() - start, 5000 * SLOWDOWN);
+    // The stopped search was answered once on the way out.
+    for (const std::string& line : splitLines(engine.received))
+        lines.push_back(line);
+    EXPECT_EQ(checkSearchOutput(lines, &tracked), "");
+}
+
+TEST_F(UciSearchSession, ManyShortSearchesInARow)
+{
+    // A game of short searches, each answered before the next "go".
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(__i386__)
+    const int plies = 16;
+#else
+    const int plies = 40;
+#endif
+    ASSERT_TRUE(sendUciLine(&engine, "setoption name Number Of Threads value 2"));
+    ASSERT_TRUE(setTrackedPosition(&tracked, START_FEN));
+    std::vector<std::string> played;
+    for (int ply = 0; ply < plies && countLegalMoves(&tracked) > 0; ply++) {
+        std::string command = std::string("position fen ") + START_FEN;
+        if (!played.empty())
+            command += " moves";
+        for (const std::string& move : played)
+            command += " " + move;
+        TrackedPosition root;
+        ASSERT_TRUE(setTrackedPosition(&root, START_FEN));
+        for (const std::string& move : played)
+            playTrackedMove(&root, findLegalMove(&root, move));
+        ASSERT_TRUE(sendUciLine(&engine, command));
+        ASSERT_TRUE(sendUciLine(&engine, "go movetime 10"));
+        std::vector<std::string> lines;
+        ASSERT_TRUE(readUntilBestmove(&engine, ANSWER_MS, &lines));
+        ASSERT_EQ(checkSearchOutput(lines, &root), "") << command;
+        std::string best = getBestmoveText(lines.back());
+        playTrackedMove(&tracked, findLegalMove(&tracked, best));
+        played.push_back(best);
+    }
+    // "go" after "go": each search is answered, the stopped ones included.
+    setPosition(START_FEN);
+    for (int i = 0; i < 6; i++)
+        ASSERT_TRUE(sendUciLine(&engine, i == 0 ? "go movetime 2000" : "go movetime 10"));
+    for (int i = 0; i < 6; i++) {
+        std::vector<std::string> lines;
+        ASSERT_TRUE(readUntilBestmove(&engine, ANSWER_MS, &lines)) << i;
+        EXPECT_EQ(checkSearchOutput(lines, &tracked), "") << i;
+    }
+    expectNothingPending();
 }
