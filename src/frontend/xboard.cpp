@@ -432,13 +432,12 @@ static void handleGo(const char* line)
 {
     ProtocolState* state = &protocolState;
     SearchContext* context = &protocolTemplateContext;
-    // 1. A running search is stopped and waited for; it reports meanwhile.
-    if (state->searchInProgress) {
-        stopSearch();
-        unlockProtocolMutex();
-        waitForSearchThreads();
-        lockProtocolMutex();
-    }
+    // 1. The previous search is stopped and all its threads joined before
+    //    the task is touched; a running search reports meanwhile, and a held
+    //    ponder result is answered now, so every "go" gets its bestmove.
+    stopAndJoinSearchThreads();
+    if (!state->bestMoveSent)
+        sendBestMove(getMainSearchContext());
     // 2. A new best-move search.
     state->searchInProgress = 1;
     protocolSearchTask.type = bestMoveTask;

@@ -143,10 +143,11 @@ void* runSearchThread(void* argument)
     SearchContext* context = (SearchContext*)argument;
     // 1. The task; the thread now searches.
     SearchTask* task = currentTask;
+    int type = task->type;
     setSearchState(context, searchRunning);
     // 2. By task type. Only thread 0 keeps its result.
     Move result = NO_MOVE;
-    switch (task->type) {
+    switch (type) {
     case bestMoveTask:
         result = searchRoot(context, nullptr);
         break;
@@ -168,7 +169,7 @@ void* runSearchThread(void* argument)
         for (int i = 1; i < startedThreadCount; i++)
             while (!isSlotIdle(&searchThreadContexts[i]))
                 pauseBriefly();
-        if (task->type == bestMoveTask || task->type == solutionCheckTask)
+        if (type == bestMoveTask || type == solutionCheckTask)
             task->result = result;
         uint64_t total = 0;
         for (int i = 0; i < startedThreadCount; i++)
