@@ -1,13 +1,22 @@
 #!/bin/bash
 # Builds and tests the engine in every configuration:
-# release x86-64, release i386 (when g++-multilib is present) and
-# x86-64 with AddressSanitizer and UndefinedBehaviorSanitizer.
+# release x86-64, release i386 (when g++-multilib is present),
+# x86-64 with AddressSanitizer and UndefinedBehaviorSanitizer, and
+# x86-64 with ThreadSanitizer for the tests that run search threads.
 set -u
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}
 JOBS=${JOBS:-$(nproc)}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# A data race ends the process with status 66, so the test that saw it fails
+# (also when it is the engine program run through pipes).
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:exitcode=66:second_deadlock_stack=1}
+# The threaded tests: test program and GoogleTest filter.
+THREADED_TESTS=(
+    "test_search:SearchThreads*:HashConcurrency*"
+    "test_frontend:UciSearchSession*:SelfPlay*"
+)
 
 failed=()
 passed=()
@@ -33,6 +42,31 @@ run_build() {
     fi
 }
 
+# Builds like run_build, then runs only the threaded tests.
+run_threaded_build() {
+    local name=$1; shift
+    echo "=== $name: configure and build ==="
+    mkdir -p "$BUILD"
+    local log="$BUILD/$name-configure.log"
+    if ! cmake -S . -B "$BUILD/$name" -G Ninja "$@" >"$log" 2>&1; then
+        cat "$log"
+        failed+=("$name (configure)"); return
+    fi
+    if ! cmake --build "$BUILD/$name" -j "$JOBS"; then
+        failed+=("$name (build)"); return
+    fi
+    echo "=== $name: threaded tests ==="
+    local ok=1 entry program filter
+    for entry in "${THREADED_TESTS[@]}"; do
+        program=${entry%%:*}
+        filter=${entry#*:}
+        if ! (cd "$BUILD/$name" && timeout 900 "./$program" --gtest_filter="$filter"); then
+            ok=0
+        fi
+    done
+    if [ $ok -eq 1 ]; then passed+=("$name"); else failed+=("$name (tests)"); fi
+}
+
 have_m32() {
     echo 'int main() { return 0; }' | g++ -m32 -x c++ -o /tmp/tarvendil-m32-probe - 2>/dev/null
 }
@@ -45,6 +79,7 @@ else
     skipped+=("i386")
 fi
 run_build sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVENDIL_SANITIZE=ON
+run_threaded_build threads -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVENDIL_TSAN=ON
 
 echo
 echo "=== summary ==="
