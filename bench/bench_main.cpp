@@ -10,6 +10,7 @@
 // Each returns 0 when its run was sound (counts as expected, ...).
 int runPerftBench();
 int runEvaluationBench();
+int runSearchBench();
 
 namespace {
 
@@ -22,6 +23,7 @@ struct Benchmark {
 const Benchmark benchmarks[] = {
     {"perft", runPerftBench, "perft nodes per second through the staged move picker"},
     {"evaluation", runEvaluationBench, "static evaluations per second with warm caches"},
+    {"search", runSearchBench, "fixed-depth searches on 1 and 4 threads and the bench node total"},
 };
 
 const int benchmarkCount = (int)(sizeof benchmarks / sizeof benchmarks[0]);
