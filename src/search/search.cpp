@@ -391,15 +391,16 @@ int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, 
                 reduceMove = true;
             }
 
-            // 27. Principal-variation search of the move.
+            // 27. Principal-variation search of the move; a stopped child is
+            //     not searched again, its value is void.
             int v;
             if (pvNode && bestValue > NO_VALUE) {
                 v = -searchNode(context, -alpha - 1, -alpha, ply + 1, newDepth, false, false, &childLine);
-                if (v > alpha)
+                if (v > alpha && !isUnwinding(context))
                     v = -searchNode(context, -beta, -alpha, ply + 1, newDepth, true, false, &childLine);
             } else {
                 v = -searchNode(context, -beta, -alpha, ply + 1, newDepth, pvNode, reduceMove, &childLine);
-                if (reduceMove && v > alpha)
+                if (reduceMove && v > alpha && !isUnwinding(context))
                     v = -searchNode(context, -beta, -alpha, ply + 1, depth - 2, pvNode, false, &childLine);
             }
 
