@@ -11,6 +11,7 @@
 #include "evaluation/pawns.h"
 #include "search/hash.h"
 #include "search/history.h"
+#include "search/matesearch.h"
 #include "search/rootsearch.h"
 
 SearchContext searchThreadContexts[MAX_SEARCH_THREADS];
@@ -56,6 +57,10 @@ void startSearchThreads(SearchTask* task)
     // 1. The threads of the previous search end before anything is reused:
     //    slots, caches, the task and the shared table's counters.
     joinAttachedThreads();
+    // A mate search leaves "no mate" bounds in the shared table that only
+    // answer its own questions: another kind of search starts without them.
+    if (task->type != mateTask && task->type != mateProblemTask)
+        forgetMateSearchEntries(&sharedHashTable);
     int count = numberOfThreads < 1 ? 1 : numberOfThreads > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS
                                                                               : numberOfThreads;
     sharedHashTable.usedCount = 0;
@@ -108,34 +113,13 @@ static void pauseBriefly()
     nanosleep(&pause, nullptr);
 }
 
-// The mate search is not available yet: a mate task is answered at once
-// with the first legal root move, so that its "go" still gets its bestmove.
-// Helpers have nothing to do.
+// The mate search runs in thread 0 alone: every run clears the shared table
+// and writes the task's one list of mating moves. Helpers stay idle.
 static void runMateTask(SearchContext* context, SearchTask* task)
 {
     if (context->threadIndex != 0)
         return;
-    context->startTime = getTimeMs();
-    context->currentTime = context->startTime + 1;
-    context->iteration = 1;
-    context->selectiveDepth = 1;
-    MoveList rootMoves;
-    buildRootMoveList(context, &rootMoves);
-    context->numberOfRootMoves = rootMoves.count;
-    context->rootMoveNumber = 1;
-    context->principalVariation.length = 0;
-    context->principalVariation.value = 0;
-    context->bestMove = NO_MOVE | ((Move)(uint16_t)-VALUE_MATE << 16);
-    if (rootMoves.count > 0) {
-        context->bestMove = rootMoves.moves[0] & 0xffffu;
-        context->principalVariation.moves[0] = (uint16_t)context->bestMove;
-        context->principalVariation.length = 1;
-    }
-    task->mateResult.count = 0;
-    setSearchState(context, searchStopped);
-    context->finishTime = getTimeMs();
-    if (context->eventHandler != nullptr)
-        context->eventHandler(searchFinished, context);
+    runMateSearch(context, &task->mateResult, task->mateMoves);
 }
 
 void* runSearchThread(void* argument)
