@@ -24,8 +24,28 @@ constexpr int NO_VALUE = -VALUE_MATE;
 // The attacker's last ply: at most 8 pawns x 3 targets x 3 pieces.
 constexpr int MAX_UNDERPROMOTIONS = 72;
 
-// The table the last mate search filled and has not been cleared since.
-std::atomic<HashTable*> tableWithMateEntries{nullptr};
+// The tables a mate search has filled since they were last cleared (the
+// engine has two; a few slots more cost nothing).
+constexpr int MARKED_TABLE_SLOTS = 4;
+std::atomic<HashTable*> tablesWithMateEntries[MARKED_TABLE_SLOTS];
+
+// Remembers that a mate search fills the table.
+void markTableWithMateEntries(HashTable* table)
+{
+    for (auto& slot : tablesWithMateEntries)
+        if (slot.load() == table)
+            return;
+    for (auto& slot : tablesWithMateEntries) {
+        HashTable* empty = nullptr;
+        if (slot.compare_exchange_strong(empty, table))
+            return;
+    }
+    // No slot left (never with the engine's two tables): forget the oldest
+    // mark, whose table is cleared now instead of later.
+    HashTable* oldest = tablesWithMateEntries[0].exchange(table);
+    if (oldest != nullptr && oldest != table)
+        clearHashTable(oldest);
+}
 
 inline int signedMoveValue(Move move) { return (int16_t)(uint16_t)(move >> 16); }
 
@@ -168,9 +188,15 @@ bool isMateLine(const PrincipalVariation* line, Move bestMove, int n)
 
 void forgetMateSearchEntries(HashTable* table)
 {
-    HashTable* expected = table;
-    if (table != nullptr && tableWithMateEntries.compare_exchange_strong(expected, nullptr))
-        clearHashTable(table);
+    if (table == nullptr)
+        return;
+    for (auto& slot : tablesWithMateEntries) {
+        HashTable* expected = table;
+        if (slot.compare_exchange_strong(expected, nullptr)) {
+            clearHashTable(table);
+            return;
+        }
+    }
 }
 
 bool isCheckmate(const Position* position)
@@ -430,7 +456,7 @@ void runMateSearch(SearchContext* context, MoveList* mates, int mateMoves)
 
     // 2. A cleared table: nothing of another search answers a mate question.
     clearHashTable(context->hashTable);
-    tableWithMateEntries.store(context->hashTable);
+    markTableWithMateEntries(context->hashTable);
 
     // 3. The legal root moves, counted. Until a mate is found the best move
     //    is the first of them, so the answer is always a legal move.

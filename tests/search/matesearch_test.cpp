@@ -486,25 +486,30 @@ TEST(MateSearch, StopFlagEndsTheSearchAtOnce)
     EXPECT_LT(c->iteration, 2 * 33 - 1);
 }
 
-TEST(MateSearch, TableFilledByMateSearchIsClearedOnceForTheNextSearch)
+TEST(MateSearch, TablesFilledByMateSearchesAreClearedOnceForTheNextSearch)
 {
-    auto result = runMate("7k/8/5K2/8/8/8/8/1R6 w - - 0 1", 3);
-    HashTable* table = result->context->hashTable;
-    EXPECT_GT(table->usedCount.load(), 0u);
-    // Another table is not touched.
-    HashTable* other = table == &sharedHashTable ? &defaultHashTable : &sharedHashTable;
-    uint64_t otherUsed = other->usedCount.load();
-    forgetMateSearchEntries(other);
-    EXPECT_EQ(other->usedCount.load(), otherUsed);
-    EXPECT_GT(table->usedCount.load(), 0u);
-    // The filled table is cleared, once.
-    forgetMateSearchEntries(table);
-    EXPECT_EQ(table->usedCount.load(), 0u);
+    // A mate search in each of the engine's two tables.
+    const char* fen = "7k/8/5K2/8/8/8/8/1R6 w - - 0 1";
+    auto inDefault = runMate(fen, 3);
+    ASSERT_EQ(inDefault->context->hashTable, &defaultHashTable);
+    auto context = newContext(fen);
+    context->hashTable = &sharedHashTable;
+    MoveList list;
+    list.count = 0;
+    runMateSearch(context.get(), &list, 3);
+    EXPECT_GT(defaultHashTable.usedCount.load(), 0u);
+    EXPECT_GT(sharedHashTable.usedCount.load(), 0u);
+    // Each table is cleared by its own call, and only once.
+    forgetMateSearchEntries(&sharedHashTable);
+    EXPECT_EQ(sharedHashTable.usedCount.load(), 0u);
+    EXPECT_GT(defaultHashTable.usedCount.load(), 0u);
+    forgetMateSearchEntries(&defaultHashTable);
+    EXPECT_EQ(defaultHashTable.usedCount.load(), 0u);
     HashEntry found;
-    EXPECT_EQ(probeHashEntry(table, result->context->rootPosition.hashValue ^ 1, &found), nullptr);
-    storeHashEntry(table, 12345, 10, 3, NO_MOVE, exactValue);
-    forgetMateSearchEntries(table);
-    EXPECT_NE(probeHashEntry(table, 12345, &found), nullptr);
+    storeHashEntry(&defaultHashTable, 12345, 10, 3, NO_MOVE, exactValue);
+    forgetMateSearchEntries(&defaultHashTable);
+    forgetMateSearchEntries(&sharedHashTable);
+    EXPECT_NE(probeHashEntry(&defaultHashTable, 12345, &found), nullptr);
 }
 
 // ---------------------------------------------------------------------------
