@@ -40,19 +40,27 @@ extern int32_t numberOfThreads;
 // Held by the UCI loop while it handles one line and by every search report.
 extern pthread_mutex_t protocolMutex;
 
-// Starts numberOfThreads threads on the task and returns at once.
+// Stops and joins the threads of the previous search, then starts
+// numberOfThreads threads on the task (each slot a copy of its template
+// context) and returns at once. A pending new game clears the shared table
+// and the slots' caches before any thread runs.
 void startSearchThreads(SearchTask* task);
-// Thread start routine; the argument is the thread's SearchContext.
+// Thread start routine; the argument is the thread's SearchContext. Thread 0
+// alone reports; when it ends it stops the helpers, waits for their idle
+// marks and writes the task's result and totalNodes. Each thread's last
+// store is its slot's idle mark.
 void* runSearchThread(void* context);
-// Raises stopRequested in the first numberOfThreads slots; returns at once.
+// Raises stopRequested in every slot; returns at once.
 void stopSearchThreads();
-// Returns when every slot below numberOfThreads is idle.
+// Joins every search thread not yet joined; all slots are idle afterwards.
+// Called by the thread that starts searches, never with the protocol mutex
+// held (the ending search reports under it).
 void waitForSearchThreads();
 void lockProtocolMutex();
 void unlockProtocolMutex();
 // Sum of nodeCount over the first numberOfThreads slots.
 uint64_t getTotalNodeCount();
-// ponderMode := 0 in the first numberOfThreads slots.
+// ponderMode := 0 in every slot.
 void clearPonderFlags();
 SearchContext* getMainSearchContext();
 // numberOfThreads := n clamped to 1..4.

@@ -1,6 +1,6 @@
 // Search threads: slots copied from the template, one reporting thread,
 // helpers stopped by thread 0, results written once, previous threads
-// joined before their slots are reused, and the mate-task seam.
+// joined before their slots are reused, and the mate task on thread 0.
 #include <gtest/gtest.h>
 #include <time.h>
 
@@ -198,20 +198,26 @@ TEST_F(SearchThreads, PonderingSearchIgnoresTheHardLimitUntilReleased)
     EXPECT_TRUE(isLegalHere(task.result));
 }
 
-TEST_F(SearchThreads, MateTaskAnswersWithTheFirstLegalMoveAndKeepsTheResult)
+TEST_F(SearchThreads, MateTaskRunsInThreadZeroAndKeepsTheResult)
 {
+    // Two rook moves mate in two (the king steps aside or the rook waits).
+    ASSERT_EQ(setContextFromFen(&templateContext, "7k/8/5K2/8/8/8/8/1R6 w - - 0 1"), 0);
     task.type = mateTask;
-    task.mateMoves = 3;
+    task.mateMoves = 2;
     task.result = 12345;
-    task.mateResult.count = 7;
-    setThreadCount(2);
+    setThreadCount(3);
     startSearchThreads(&task);
     waitForSearchThreads();
+    // The root search's result is left alone; the mates are listed once.
     EXPECT_EQ(task.result, 12345u);
-    EXPECT_EQ(task.mateResult.count, 0);
+    EXPECT_GE(task.mateResult.count, 1);
     EXPECT_EQ(finishedEvents.load(), 1);
+    EXPECT_EQ(reportingThreads.load(), 1);
     EXPECT_TRUE(isLegalHere(finishedBestMove.load()));
-    EXPECT_EQ(searchThreadContexts[0].principalVariation.length, 1);
+    // The helpers were started and stayed idle; the total is thread 0's.
+    for (int i = 1; i < 3; i++)
+        EXPECT_EQ(getNodeCount(&searchThreadContexts[i]), 0) << i;
+    EXPECT_EQ(task.totalNodes, (uint64_t)getNodeCount(&searchThreadContexts[0]));
 }
 
 TEST_F(SearchThreads, ManyShortSearchesReleaseEveryThread)
