@@ -270,3 +270,15 @@ void unmakeMove(SearchContext* context)
         p->piecesOfCode[k] &= squareClearMask[r->displacedSquare];
     }
 }
+
+bool makeLegalSearchMove(SearchContext* context, Move move)
+{
+    const int result = makeSearchMove(context, move);
+    if (result == MAKE_REFUSED)
+        return false;
+    if (result == MAKE_CASTLING_ATTACKED || !isPositionLegal(&context->position)) {
+        unmakeMove(context);
+        return false;
+    }
+    return true;
+}

@@ -28,6 +28,12 @@ void savePlyState(SearchContext* context);
 // Preconditions: the move is pseudo-legal in the position or a null move
 // (from = to), and for the search makes savePlyState ran at this node.
 int makeSearchMove(SearchContext* context, Move move);
+
+// Makes the move with makeSearchMove and keeps it only when it is legal:
+// false, with the move taken back, for a castling king that started on or
+// crossed an attacked square and for a move that leaves the own king
+// attacked; false, with nothing made, when the ply records are full.
+bool makeLegalSearchMove(SearchContext* context, Move move);
 int makeSearchMoveWhite(SearchContext* context, Move move);
 int makeSearchMoveBlack(SearchContext* context, Move move);
 int makeMove(SearchContext* context, Move move);

@@ -67,22 +67,6 @@ bool mustUnwind(SearchContext* context)
     return getSearchState(context) != searchRunning;
 }
 
-// Makes the move and keeps it only when it is legal: false, with the move
-// taken back, for a castling king that started on or crossed an attacked
-// square and for a move that leaves the own king attacked; false, with
-// nothing made, when the ply records are full.
-bool makeLegalMove(SearchContext* context, Move move)
-{
-    int result = makeSearchMove(context, move);
-    if (result == MAKE_REFUSED)
-        return false;
-    if (result == MAKE_CASTLING_ATTACKED || !isPositionLegal(&context->position)) {
-        unmakeMove(context);
-        return false;
-    }
-    return true;
-}
-
 // The moves of one node. At the attacker's last ply the checking plan
 // returns captures and checking moves but drops underpromotions, and a
 // knight promotion can be the only mate: those follow the picker's moves.
@@ -318,7 +302,7 @@ int searchMateNode(SearchContext* context, int alpha, int beta, int ply, int dep
             break;
         // 6.1 Count, make, and skip illegal moves.
         addNodes(context, 1);
-        if (!makeLegalMove(context, move))
+        if (!makeLegalSearchMove(context, move))
             continue;
         int value;
         childLine.length = 0;
@@ -394,7 +378,7 @@ int searchMateRoot(SearchContext* context, int alpha, int beta, int depth, MoveL
             break;
         // 3.1-3.2 Count, make, skip illegal moves.
         addNodes(context, 1);
-        if (!makeLegalMove(context, move))
+        if (!makeLegalSearchMove(context, move))
             continue;
         // 3.3 With one move left only a check can mate.
         if (depth == 1 && isNotInCheck(position)) {

@@ -15,7 +15,6 @@
 namespace {
 
 constexpr int NO_VALUE = -VALUE_MATE;
-constexpr int TIME_CHECK_MASK = 65535;
 constexpr int DELTA_MARGIN = 50;
 
 // A capture that cannot lift the stand-pat value to alpha, even with the
@@ -57,15 +56,9 @@ int searchQuiescence(SearchContext* context, int alpha, int beta, int ply, int q
     int bestValue = NO_VALUE;
     line->length = 0;
 
-    // 2. Node count and the periodic time check.
-    addNodes(context, 1);
-    if ((getNodeCount(context) & TIME_CHECK_MASK) == 0)
-        checkTime(context);
-
-    // 3. A stop is honoured once the root has a best move; iteration 1 always completes.
-    if (isStopRequested(context) && !isSameMove(context->bestMove, NO_MOVE))
-        setSearchState(context, searchStopped);
-    if (getSearchState(context) != searchRunning && context->iteration > 1)
+    // 2-3. Node count, the periodic time check, and a stop honoured once the
+    // root has a best move (iteration 1 always completes).
+    if (enterSearchNode(context))
         return 0;
 
     // 4. Repetition within the half-move clock (no fifty-move test here).
@@ -127,13 +120,8 @@ int searchQuiescence(SearchContext* context, int alpha, int beta, int ply, int q
         }
 
         // 11.2-3 Make it; a move that leaves the king attacked is no move.
-        const int made = makeSearchMove(context, move);
-        if (made == MAKE_REFUSED)
+        if (!makeLegalSearchMove(context, move))
             continue;
-        if (made == MAKE_CASTLING_ATTACKED || !isPositionLegal(position)) {
-            unmakeMove(context);
-            continue;
-        }
         record->givesCheck = isNotInCheck(position) ? 0 : 1;
 
         // 11.4-5 Search the reply; a stop discards the value.

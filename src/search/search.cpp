@@ -43,11 +43,6 @@ int evaluateNode(SearchContext* context)
 }
 
 // A search unwinding after a stop (from iteration 2 on): its values are void.
-bool isUnwinding(const SearchContext* context)
-{
-    return getSearchState(context) != searchRunning && context->iteration > 1;
-}
-
 // Side to move has a pawn one step from promotion.
 bool hasPawnOnSeventh(const Position* p)
 {
@@ -153,6 +148,21 @@ int getExtension(const SearchContext* context, Move move, const MoveClass* k, bo
 
 } // namespace
 
+bool isUnwinding(const SearchContext* context)
+{
+    return getSearchState(context) != searchRunning && context->iteration > 1;
+}
+
+bool enterSearchNode(SearchContext* context)
+{
+    addNodes(context, 1);
+    if ((getNodeCount(context) & TIME_CHECK_MASK) == 0)
+        checkTime(context);
+    if (isStopRequested(context) && !isSameMove(context->bestMove, NO_MOVE))
+        setSearchState(context, searchStopped);
+    return isUnwinding(context);
+}
+
 int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, bool pvNode, bool reduced,
                PrincipalVariation* line)
 {
@@ -185,15 +195,9 @@ int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, 
     if (depth < 2)
         return searchQuiescence(context, alpha, beta, ply, 0, pvNode, line);
 
-    // 3. Node count and the periodic time check.
-    addNodes(context, 1);
-    if ((getNodeCount(context) & TIME_CHECK_MASK) == 0)
-        checkTime(context);
-
-    // 4. A stop is honoured once the root has a best move; iteration 1 always completes.
-    if (isStopRequested(context) && !isSameMove(context->bestMove, NO_MOVE))
-        setSearchState(context, searchStopped);
-    if (isUnwinding(context))
+    // 3-4. Node count, the periodic time check, and a stop honoured once the
+    // root has a best move (iteration 1 always completes).
+    if (enterSearchNode(context))
         return 0;
 
     // 5-6. Fifty-move rule and repetition within the half-move clock.
@@ -368,13 +372,8 @@ int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, 
                 continue;
 
             // 24. Make it; a move that leaves the king attacked is no move.
-            const int made = makeSearchMove(context, move);
-            if (made == MAKE_REFUSED)
+            if (!makeLegalSearchMove(context, move))
                 continue;
-            if (made == MAKE_CASTLING_ATTACKED || !isPositionLegal(position)) {
-                unmakeMove(context);
-                continue;
-            }
             const bool givesCheck = !isNotInCheck(position);
             record->givesCheck = givesCheck ? 1 : 0;
 

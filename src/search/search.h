@@ -28,5 +28,13 @@ constexpr int NULL_MOVE_VALUE_CAP = 29900; // an unverified null-move cut-off ne
 // on entry). Returns the node's value for the side to move, or 0 without
 // meaning once the search is being stopped (state not searchRunning from
 // iteration 2 on): callers test the state after every child.
+// True while a stopped search unwinds (from iteration 2 on every node then
+// returns 0 and its value is not used).
+bool isUnwinding(const SearchContext* context);
+
+// Counts the node, runs the time check every 65,536 nodes and honours a stop
+// once the root has a best move; true when the node must return at once.
+bool enterSearchNode(SearchContext* context);
+
 int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, bool pvNode,
                bool reduced, PrincipalVariation* line);

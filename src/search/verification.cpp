@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int NO_VALUE = -VALUE_MATE;
-constexpr int TIME_CHECK_MASK = 65535;
 
 // Rooks, bishops and queens: the piece codes with bit 1 set.
 inline bool isSlider(int piece) { return (piece & 2) != 0; }
@@ -44,12 +43,7 @@ int searchNullMoveVerification(SearchContext* context, int alpha, int beta, int 
     line->length = 0;
 
     // 2. Node count, time check and stop handling as in the main search.
-    addNodes(context, 1);
-    if ((getNodeCount(context) & TIME_CHECK_MASK) == 0)
-        checkTime(context);
-    if (isStopRequested(context) && !isSameMove(context->bestMove, NO_MOVE))
-        setSearchState(context, searchStopped);
-    if (getSearchState(context) != searchRunning && context->iteration > 1)
+    if (enterSearchNode(context))
         return 0;
 
     // 3. Deep enough: no move is made from here on.
@@ -75,13 +69,8 @@ int searchNullMoveVerification(SearchContext* context, int alpha, int beta, int 
     // 6. Every legal move, a checking move without losing depth.
     bool anyLegal = false;
     for (Move move = getNextMove(&list); move != NO_MOVE; move = getNextMove(&list)) {
-        const int made = makeSearchMove(context, move);
-        if (made == MAKE_REFUSED)
+        if (!makeLegalSearchMove(context, move))
             continue;
-        if (made == MAKE_CASTLING_ATTACKED || !isPositionLegal(position)) {
-            unmakeMove(context);
-            continue;
-        }
         anyLegal = true;
         const bool givesCheck = !isNotInCheck(position);
         record->givesCheck = givesCheck ? 1 : 0;
