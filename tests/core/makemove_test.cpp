@@ -183,8 +183,9 @@ TEST(MakeMove, CastlingReportsAttackedStartOrCrossing)
         Position before = context->position;
         EXPECT_EQ(makeMove(context.get(), parseMoveName(c.move)), c.result);
         EXPECT_EQ(context->position.halfMoveClock, 0);
-        if (c.result == MAKE_DONE)
+        if (c.result == MAKE_DONE) {
             EXPECT_EQ(isPositionLegal(&context->position) == 0, c.kingAttackedAfter);
+        }
         expectConsistent(&context->position, c.move);
         unmakeMove(context.get());
         EXPECT_EQ(std::memcmp(&before, &context->position, sizeof before), 0);

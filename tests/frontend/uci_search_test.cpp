@@ -182,8 +182,9 @@ TEST_F(SearchReports, PonderMoveIsDroppedWhenMissingOrIllegalAfterTheBestMove)
         std::vector<std::string> lines = run([&] { sendBestMove(&context); });
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(lines[1], c.bestmove);
-        if (c.line.size() < 2 || std::strstr(c.bestmove, "ponder") == nullptr)
+        if (c.line.size() < 2 || std::strstr(c.bestmove, "ponder") == nullptr) {
             EXPECT_EQ(protocolState.ponderMove, NO_MOVE);
+        }
         // The searched context is left as it was.
         EXPECT_EQ(context.ply, 0);
         EXPECT_EQ(context.position.hashValue, context.rootPosition.hashValue);
@@ -429,8 +430,9 @@ TEST_F(UciSearchSession, EveryGoIsAnsweredByOneLegalBestmove)
             ASSERT_TRUE(sendUciLine(&engine, "stop"));
         }
         lines = expectOneAnswer(lines);
-        if (c.bestmove != nullptr && !lines.empty())
+        if (c.bestmove != nullptr && !lines.empty()) {
             EXPECT_EQ(getBestmoveText(lines.back()), c.bestmove);
+        }
         // A "stop" after the answer is only acknowledged.
         ASSERT_TRUE(sendUciLine(&engine, "stop"));
         std::string line;

@@ -546,8 +546,9 @@ TEST_F(UciCommands, GoSetsTheTemplateAndTheTask)
         EXPECT_EQ(protocolTemplateContext.targetTime, c.target);
         EXPECT_EQ(protocolTemplateContext.maximumTime, c.maximum);
         EXPECT_EQ(protocolSearchTask.type, c.taskType);
-        if (c.taskType == mateTask)
+        if (c.taskType == mateTask) {
             EXPECT_EQ(protocolSearchTask.mateMoves, c.mateMoves);
+        }
         EXPECT_EQ(protocolTemplateContext.ponderMode, c.ponder);
         EXPECT_EQ(protocolSearchTask.templateContext, &protocolTemplateContext);
         EXPECT_EQ(protocolTemplateContext.eventHandler, &handleSearchEvent);

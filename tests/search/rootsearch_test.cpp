@@ -268,8 +268,9 @@ TEST(RootSearch, ForcedMatesEndTheSearchOnceTheDepthCoversThem)
         EXPECT_EQ(result.value, c.plies > 0 ? 30000 - plies : plies - 30000);
         EXPECT_GE(result.iteration, plies);
         EXPECT_LE(result.iteration, plies + 2);
-        if (c.move != nullptr)
+        if (c.move != nullptr) {
             EXPECT_EQ(moveText(result.bestMove), c.move);
+        }
         EXPECT_EQ(result.events[searchFinished], 1);
     }
 }
