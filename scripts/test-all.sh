@@ -22,18 +22,25 @@ failed=()
 passed=()
 skipped=()
 
-run_build() {
+# Configures and builds one configuration; on failure records it and
+# returns non-zero.
+configure_and_build() {
     local name=$1; shift
     echo "=== $name: configure and build ==="
     mkdir -p "$BUILD"
     local log="$BUILD/$name-configure.log"
     if ! cmake -S . -B "$BUILD/$name" -G Ninja "$@" >"$log" 2>&1; then
         cat "$log"
-        failed+=("$name (configure)"); return
+        failed+=("$name (configure)"); return 1
     fi
     if ! cmake --build "$BUILD/$name" -j "$JOBS"; then
-        failed+=("$name (build)"); return
+        failed+=("$name (build)"); return 1
     fi
+}
+
+run_build() {
+    local name=$1
+    configure_and_build "$@" || return
     echo "=== $name: tests ==="
     if (cd "$BUILD/$name" && ctest --output-on-failure -j "$JOBS" --timeout 900); then
         passed+=("$name")
@@ -44,17 +51,8 @@ run_build() {
 
 # Builds like run_build, then runs only the threaded tests.
 run_threaded_build() {
-    local name=$1; shift
-    echo "=== $name: configure and build ==="
-    mkdir -p "$BUILD"
-    local log="$BUILD/$name-configure.log"
-    if ! cmake -S . -B "$BUILD/$name" -G Ninja "$@" >"$log" 2>&1; then
-        cat "$log"
-        failed+=("$name (configure)"); return
-    fi
-    if ! cmake --build "$BUILD/$name" -j "$JOBS"; then
-        failed+=("$name (build)"); return
-    fi
+    local name=$1
+    configure_and_build "$@" || return
     echo "=== $name: threaded tests ==="
     local ok=1 entry program filter
     for entry in "${THREADED_TESTS[@]}"; do

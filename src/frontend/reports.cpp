@@ -51,12 +51,8 @@ void formatUciScore(int value, char* out)
 
 void formatCoordinateMove(Move move, char* out)
 {
-    int from = getFromSquare(move);
-    int to = getToSquare(move);
-    out[0] = (char)('a' + fileOf(from));
-    out[1] = (char)('1' + rankOf(from));
-    out[2] = (char)('a' + fileOf(to));
-    out[3] = (char)('1' + rankOf(to));
+    writeSquareName(getFromSquare(move), out);
+    writeSquareName(getToSquare(move), out + 2);
     out[4] = promotionLetters[getPromotionPiece(move)];
     out[5] = 0;
 }

@@ -19,6 +19,7 @@
 #include "frontend/gosetup.h"
 #include "frontend/xboard.h"
 #include "program_testing.h"
+#include "protocol_fixture.h"
 #include "search/coordination.h"
 #include "search/hash.h"
 #include "search/searchcontext.h"
@@ -231,25 +232,12 @@ TEST_F(UciMateProgram, HugeMateDepthIsClamped)
 }
 
 // In-process: the protocol handlers with the real search threads.
-class UciMateTask : public testing::Test {
+class UciMateTask : public ProtocolHandlerTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE(getcwd(savedDirectory, sizeof savedDirectory), nullptr);
-        scratch = makeScratchDirectory();
-        ASSERT_EQ(chdir(scratch.c_str()), 0);
-        initialiseXboard();
-        newGameRequested = 0;
-    }
     void TearDown() override
     {
-        stopSearch();
-        waitForSearchThreads();
+        ProtocolHandlerTest::TearDown();
         setThreadCount(1);
-        initialiseXboard();
-        newGameRequested = 0;
-        EXPECT_EQ(chdir(savedDirectory), 0);
-        removeScratchDirectory(scratch);
     }
     // Handles the lines and waits for the search they started; returns the output.
     std::string run(const std::vector<std::string>& lines)
@@ -261,9 +249,6 @@ protected:
                })
             .standardOutput;
     }
-
-    char savedDirectory[4096];
-    std::string scratch;
 };
 
 TEST_F(UciMateTask, MateTaskRunsInThreadZeroAlone)

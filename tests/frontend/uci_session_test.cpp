@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "frontend/reports.h"
 #include "frontend/xboard.h"
 #include "program_testing.h"
+#include "protocol_fixture.h"
 #include "search/coordination.h"
 #include "search/hash.h"
 #include "uci_driver.h"
@@ -23,55 +25,25 @@ const char* const MATED_FEN = "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR 
 
 const int ANSWER_MS = 20000;
 
-// In-process tests of the command handlers: each runs in a scratch
-// directory (the log file goes there) from the protocol defaults.
-class UciCommands : public testing::Test {
+// In-process tests of the command handlers.
+class UciCommands : public ProtocolHandlerTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE(getcwd(savedDirectory, sizeof savedDirectory), nullptr);
-        scratch = makeScratchDirectory();
-        ASSERT_EQ(chdir(scratch.c_str()), 0);
-        initialiseXboard();
-        newGameRequested = 0;
-    }
-    void TearDown() override
-    {
-        // A search that a "go" started is stopped and joined.
-        stopSearch();
-        waitForSearchThreads();
-        initialiseXboard();
-        newGameRequested = 0;
-        EXPECT_EQ(chdir(savedDirectory), 0);
-        removeScratchDirectory(scratch);
-    }
     // Handles the line and returns what it wrote to standard output.
     std::string handle(const std::string& line)
     {
         return captureOutput([&] { handleProtocolLine(line.c_str()); }).standardOutput;
     }
     std::string log() { return readWholeFile(scratch + "/tarvendil.log"); }
-
-    char savedDirectory[4096];
-    std::string scratch;
 };
 
 std::vector<std::string> gameMoves()
 {
     std::vector<std::string> moves;
     for (const MoveNode* node = protocolState.currentGame.firstNode; node; node = node->nextNode) {
-        Move move = getNodeMove(node);
-        char text[8] = {(char)('a' + fileOf(getFromSquare(move))),
-                        (char)('1' + rankOf(getFromSquare(move))),
-                        (char)('a' + fileOf(getToSquare(move))),
-                        (char)('1' + rankOf(getToSquare(move))), 0, 0, 0, 0};
-        switch (getPromotionPiece(move)) {
-        case WHITE_QUEEN: text[4] = 'q'; break;
-        case WHITE_ROOK: text[4] = 'r'; break;
-        case WHITE_BISHOP: text[4] = 'b'; break;
-        case WHITE_KNIGHT: text[4] = 'n'; break;
-        default: break;
-        }
+        // In lower case, like the moves the tests send.
+        char text[8];
+        formatCoordinateMove(getNodeMove(node), text);
+        text[4] = (char)tolower((unsigned char)text[4]);
         moves.push_back(text);
     }
     return moves;
