@@ -250,9 +250,7 @@ int isPawnPassedOn(int pawnSquare, int square, const Position* p)
     int pawn = p->board[pawnSquare];
     if ((pawn & 14) != PAWN)
         return 0;
-    int colour = pawn & 1;
-    Bitboard ahead = frontFile[colour][square] | adjacentAhead[colour][square];
-    return (ahead & p->piecesOfCode[PAWN | (1 - colour)]) == 0;
+    return isPassedPawn(p, square, pawn & 1);
 }
 
 int isPassedPawn(const Position* p, int square, int colour)

@@ -471,18 +471,14 @@ Bitboard addSquaresBetween(int square, Bitboard b)
     return result;
 }
 
-// Single and double push targets of a pawn for the occupancy.
-static Bitboard pawnPushTargets(int colour, int square, Bitboard occupancy)
+Bitboard getPawnPushTargets(int colour, int square, Bitboard occupancy)
 {
-    int step = colour == WHITE ? 8 : -8;
-    int ahead = square + step;
-    if (ahead < 0 || ahead > 63 || (occupancy & squareMask[ahead]))
-        return 0;
-    Bitboard targets = squareMask[ahead];
-    int secondRank = colour == WHITE ? 1 : 6;
-    if (rankOf(square) == secondRank && !(occupancy & squareMask[ahead + step]))
-        targets |= squareMask[ahead + step];
-    return targets;
+    // Shifts, so a pawn on its last rank has no square ahead.
+    const Bitboard target = squareMask[square];
+    const Bitboard single = (colour == WHITE ? target << 8 : target >> 8) & ~occupancy;
+    if (!single || rankOf(square) != (colour == WHITE ? 1 : 6))
+        return single;
+    return single | ((colour == WHITE ? single << 8 : single >> 8) & ~occupancy);
 }
 
 Bitboard getPieceMoveTargets(int square, int code, Bitboard occupancy)
@@ -494,7 +490,7 @@ Bitboard getPieceMoveTargets(int square, int code, Bitboard occupancy)
     case BISHOP: return getBishopAttacks(square, occupancy);
     case PAWN:
         return getPawnCaptureTargets(code, square, occupancy) |
-               pawnPushTargets(colourOf(code), square, occupancy);
+               getPawnPushTargets(colourOf(code), square, occupancy);
     default: return getQueenAttacks(square, occupancy);
     }
 }

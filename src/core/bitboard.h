@@ -224,6 +224,10 @@ Bitboard getPieceMoveTargets(int square, int code, Bitboard occupancy);
 // As getPieceMoveTargets, but a pawn gives only its capture targets.
 Bitboard getPieceAttacks(int square, int code, Bitboard occupancy);
 
+// The square ahead if empty and, from the second rank with both squares
+// ahead empty, also the square two ahead.
+Bitboard getPawnPushTargets(int colour, int square, Bitboard occupancy);
+
 // The square from which a pawn of the colour reaches the square by a push.
 Bitboard getPawnPushOrigin(int colour, int square, Bitboard occupancy);
 

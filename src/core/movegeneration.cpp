@@ -531,10 +531,8 @@ Bitboard getPiecesReachingSquare(const Position* position, int square, int colou
     const Bitboard target = squareMask[square];
     const Bitboard pawns = code[WHITE_PAWN | colour];
 
-    Bitboard pieces = getKingAttacks(square) & code[KING | colour];
-    pieces |= getRookAttacks(square, p->occupied) & (code[ROOK | colour] | code[QUEEN | colour]);
-    pieces |= getBishopAttacks(square, p->occupied) & (code[BISHOP | colour] | code[QUEEN | colour]);
-    pieces |= getKnightAttacks(square) & code[KNIGHT | colour];
+    // The attackers less the pawns, which reach the square only by a push.
+    Bitboard pieces = getAttackers(p, square, colour, p->occupied) & ~pawns;
 
     // Pawns by push: shifts, so that a square on the first or last rank has
     // no square behind it instead of a negative one.
@@ -543,12 +541,4 @@ Bitboard getPiecesReachingSquare(const Position* position, int square, int colou
     if ((target & relativeRank(colour, 3)) && !(behind & p->occupied))
         pieces |= pawnStepBack(colour, behind) & pawns;
     return pieces;
-}
-
-Bitboard getPawnPushTargets(int colour, int square, Bitboard occupancy)
-{
-    const Bitboard single = pawnStep(colour, squareMask[square]) & ~occupancy;
-    if (!single || !testSquare(relativeRank(colour, 1), square))
-        return single;
-    return single | (pawnStep(colour, single) & ~occupancy);
 }

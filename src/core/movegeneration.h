@@ -47,9 +47,6 @@ void generatePawnPushesToSeventh(MoveList* list);
 // The colour's pieces that can move to the square, assumed empty: king,
 // sliders, knights, and pawns by single or double push (no pawn captures).
 Bitboard getPiecesReachingSquare(const Position* position, int square, int colour);
-// The square ahead if empty and, from the second rank with both squares
-// ahead empty, also the square two ahead.
-Bitboard getPawnPushTargets(int colour, int square, Bitboard occupancy);
 
 // Appends a move to the deferred area (underpromotions and losing
 // captures); a full area drops it.
