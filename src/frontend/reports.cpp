@@ -17,7 +17,6 @@
 #include "search/searchcontext.h"
 
 constexpr int REPORT_LINE_SIZE = 256;
-constexpr int SEARCH_LINE_SIZE = 4096;
 constexpr int PV_TEXT_MOVES = 8;
 constexpr int CURRENT_MOVE_DELAY_MS = 500;
 constexpr int PV_LINE_DELAY_MS = 250;
@@ -26,17 +25,6 @@ constexpr int MATE_SCORE_LIMIT = 29500;
 static double getElapsedMs(const SearchContext* context)
 {
     return (double)(context->currentTime - context->startTime);
-}
-
-void sendSearchLine(const char* format, ...)
-{
-    char buffer[SEARCH_LINE_SIZE];
-    va_list arguments;
-    va_start(arguments, format);
-    vsnprintf(buffer, sizeof buffer, format, arguments);
-    va_end(arguments);
-    printf("%s\n", buffer);
-    fflush(stdout);
 }
 
 void formatUciScore(int value, char* out)
@@ -84,14 +72,14 @@ static void printPvLine(SearchContext* context)
              context->iteration, context->selectiveDepth, getElapsedMs(context),
              (long long)getNodeCount(context), moves, score, context->tablebaseHits);
     free(moves);
-    sendSearchLine("%s", buffer);
+    sendLine("%s", buffer);
 }
 
 static void printCurrentMoveLine(const SearchContext* context)
 {
     char move[6];
     formatCoordinateMove(context->currentRootMove, move);
-    sendSearchLine("info depth %d seldepth %d currmove %s currmovenumber %d", context->iteration,
+    sendLine("info depth %d seldepth %d currmove %s currmovenumber %d", context->iteration,
                    context->selectiveDepth, move, context->rootMoveNumber);
 }
 
@@ -106,7 +94,7 @@ static void printStatisticsLine(const SearchContext* context)
                           ? 0.0
                           : (double)table->usedCount.load(std::memory_order_relaxed) * 1000 /
                                 (double)table->entryCount;
-    sendSearchLine("info time %0.f nodes %lld nps %.0f hashfull %.0f tbhits %" PRIu64, elapsed,
+    sendLine("info time %0.f nodes %lld nps %.0f hashfull %.0f tbhits %" PRIu64, elapsed,
                    (long long)nodes, (double)nodes / seconds, hashFull, context->tablebaseHits);
 }
 

@@ -26,6 +26,3 @@ void formatUciScore(int value, char* out);
 // "e2e4", promotions with the upper-case piece letter ("e7e8Q"); out holds
 // 6 bytes.
 void formatCoordinateMove(Move move, char* out);
-// Formats one line (at most 4095 characters), writes it with a newline to
-// standard output and flushes.
-void sendSearchLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
