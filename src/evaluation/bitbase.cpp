@@ -5,6 +5,7 @@
 #include "core/attacks.h"
 #include "core/bitboard.h"
 #include "core/position.h"
+#include "evaluation/evaluation.h"
 #include "evaluation/evaluationtables.h"
 
 uint64_t kingPawnBitbase[KING_PAWN_BITBASE_WORDS];
@@ -65,10 +66,6 @@ int getConfigIndex(int whitePawn, int blackPawn)
     return getPawnSlot(whitePawn) + PAWN_SLOTS * getPawnSlot(blackPawn);
 }
 
-Bitboard squareBit(int square) { return (Bitboard)1 << square; }
-
-Bitboard kingNeighbours(int square) { return pieceAttacks[KING][square]; }
-
 Bitboard spreadKing(Bitboard b)
 {
     spreadToNeighbours(&b);
@@ -83,11 +80,11 @@ void buildPawnConfig(int whitePawn, int blackPawn, PawnConfig* config)
     config->whitePawnAttacks = 0;
     config->blackPawnAttacks = 0;
     if (whitePawn != NO_PAWN) {
-        config->pawns |= squareBit(whitePawn);
+        config->pawns |= squareMask[whitePawn];
         config->whitePawnAttacks = pieceAttacks[WHITE_PAWN][whitePawn];
     }
     if (blackPawn != NO_PAWN) {
-        config->pawns |= squareBit(blackPawn);
+        config->pawns |= squareMask[blackPawn];
         config->blackPawnAttacks = pieceAttacks[BLACK_PAWN][blackPawn];
     }
     for (int wk = 0; wk < 64; wk++) {
@@ -96,7 +93,7 @@ void buildPawnConfig(int whitePawn, int blackPawn, PawnConfig* config)
             continue;
         }
         // Kings apart, no square shared; the side not to move is not in check.
-        Bitboard apart = ~(kingNeighbours(wk) | squareBit(wk) | config->pawns);
+        Bitboard apart = ~(getKingAttacks(wk) | squareMask[wk] | config->pawns);
         config->valid[WHITE][wk] = apart & ~config->whitePawnAttacks;
         config->valid[BLACK][wk] = testSquare(config->blackPawnAttacks, wk) ? 0 : apart;
     }
@@ -110,17 +107,17 @@ Bitboard getWhiteMobility(const PawnConfig* config, int wk)
         return 0;
     int wp = config->whitePawn, bp = config->blackPawn;
     Bitboard mobile = 0;
-    Bitboard targets = kingNeighbours(wk) & ~config->pawns & ~config->blackPawnAttacks;
+    Bitboard targets = getKingAttacks(wk) & ~config->pawns & ~config->blackPawnAttacks;
     while (targets) {
         int target = popHighestSquare(&targets);
-        mobile |= ~(kingNeighbours(target) | squareBit(target));
+        mobile |= ~(getKingAttacks(target) | squareMask[target]);
     }
-    if (bp != NO_PAWN && testSquare(kingNeighbours(wk), bp))
-        mobile |= ~kingNeighbours(bp);
+    if (bp != NO_PAWN && testSquare(getKingAttacks(wk), bp))
+        mobile |= ~getKingAttacks(bp);
     if (wp != NO_PAWN) {
         int push = wp + 8;
         if (!testSquare(config->blackPawnAttacks, wk) && push != wk && !testSquare(config->pawns, push))
-            mobile |= ~squareBit(push);
+            mobile |= ~squareMask[push];
         if (bp != NO_PAWN && testSquare(config->whitePawnAttacks, bp))
             mobile = ALL_SQUARES;
     }
@@ -137,12 +134,12 @@ Bitboard getBlackMobility(const PawnConfig* config, int wk)
     // The squares a black king may step to are those of legal white-to-move
     // placements with the same white king.
     Bitboard mobile = spreadKing(config->valid[WHITE][wk]);
-    if (wp != NO_PAWN && !testSquare(kingNeighbours(wk), wp))
-        mobile |= kingNeighbours(wp);
+    if (wp != NO_PAWN && !testSquare(getKingAttacks(wk), wp))
+        mobile |= getKingAttacks(wp);
     if (bp != NO_PAWN) {
         int push = bp - 8;
         if (push != wk && !testSquare(config->pawns, push))
-            mobile |= ~squareBit(push) & ~config->whitePawnAttacks;
+            mobile |= ~squareMask[push] & ~config->whitePawnAttacks;
         if (wp != NO_PAWN && testSquare(config->blackPawnAttacks, wp))
             mobile = ALL_SQUARES;
     }
@@ -155,15 +152,15 @@ Bitboard getBlackMobility(const PawnConfig* config, int wk)
 // replaced by a rook, which wins unless it stalemates too.
 bool isPromotionWon(int strongKing, int weakKing, int square)
 {
-    Bitboard guarded = kingNeighbours(strongKing);
-    if (testSquare(kingNeighbours(weakKing), square) && !testSquare(guarded, square))
+    Bitboard guarded = getKingAttacks(strongKing);
+    if (testSquare(getKingAttacks(weakKing), square) && !testSquare(guarded, square))
         return false;
     // The weak king does not block the lines it would leave.
-    Bitboard occupancy = squareBit(strongKing) | squareBit(square);
+    Bitboard occupancy = squareMask[strongKing] | squareMask[square];
     for (int piece = QUEEN; piece >= ROOK; piece -= QUEEN - ROOK) {
         Bitboard attacks = piece == QUEEN ? getQueenAttacks(square, occupancy)
                                           : getRookAttacks(square, occupancy);
-        if (testSquare(attacks, weakKing) || (kingNeighbours(weakKing) & ~(attacks | guarded)))
+        if (testSquare(attacks, weakKing) || (getKingAttacks(weakKing) & ~(attacks | guarded)))
             return true;
     }
     return false;
@@ -180,7 +177,7 @@ Bitboard getPromotionLosses(Bitboard legal, int promotionSquare, int wk, bool wh
         bool won = whitePromotes ? isPromotionWon(wk, bk, promotionSquare)
                                  : isPromotionWon(bk, wk, promotionSquare);
         if (won)
-            losses |= squareBit(bk);
+            losses |= squareMask[bk];
     }
     return losses;
 }
@@ -204,7 +201,7 @@ ExitSets getWhiteExits(const PawnConfig* config, int wk, const PawnConfigResult*
         int push = wp + 8;
         bool inCheck = testSquare(config->blackPawnAttacks, wk);
         if (!inCheck && push != wk && !testSquare(config->pawns, push)) {
-            Bitboard legal = base & ~squareBit(push);
+            Bitboard legal = base & ~squareMask[push];
             if (rankOf(push) == 7) {
                 // Promotion: a lone black king is judged at once.
                 if (bp != NO_PAWN)
@@ -216,7 +213,7 @@ ExitSets getWhiteExits(const PawnConfig* config, int wk, const PawnConfigResult*
                 addExit(&exits, legal, child->mayLose[BLACK][wk], child->mayWin[BLACK][wk]);
                 int jump = push + 8;
                 if (rankOf(wp) == 1 && jump != wk && !testSquare(config->pawns, jump)) {
-                    Bitboard legalJump = legal & ~squareBit(jump);
+                    Bitboard legalJump = legal & ~squareMask[jump];
                     const PawnConfigResult* jumped = &results[getConfigIndex(jump, bp)];
                     Bitboard loses = jumped->mayLose[BLACK][wk];
                     Bitboard wins = jumped->mayWin[BLACK][wk];
@@ -240,10 +237,10 @@ ExitSets getWhiteExits(const PawnConfig* config, int wk, const PawnConfigResult*
             addExit(&exits, base, child->mayLose[BLACK][wk], child->mayWin[BLACK][wk]);
         }
     }
-    if (bp != NO_PAWN && testSquare(kingNeighbours(wk), bp)) {
+    if (bp != NO_PAWN && testSquare(getKingAttacks(wk), bp)) {
         // The king takes the pawn unless the black king guards it.
         const PawnConfigResult* child = &results[getConfigIndex(wp, NO_PAWN)];
-        addExit(&exits, base & ~kingNeighbours(bp), child->mayLose[BLACK][bp],
+        addExit(&exits, base & ~getKingAttacks(bp), child->mayLose[BLACK][bp],
                 child->mayWin[BLACK][bp]);
     }
     return exits;
@@ -259,7 +256,7 @@ ExitSets getBlackExits(const PawnConfig* config, int wk, const PawnConfigResult*
         int push = bp - 8;
         if (push != wk && !testSquare(config->pawns, push)) {
             // A pawn move leaves a check by the white pawn standing.
-            Bitboard legal = base & ~squareBit(push) & ~config->whitePawnAttacks;
+            Bitboard legal = base & ~squareMask[push] & ~config->whitePawnAttacks;
             if (rankOf(push) == 0) {
                 if (wp != NO_PAWN)
                     addOpenExit(&exits, legal);
@@ -270,7 +267,7 @@ ExitSets getBlackExits(const PawnConfig* config, int wk, const PawnConfigResult*
                 addExit(&exits, legal, child->mayLose[WHITE][wk], child->mayWin[WHITE][wk]);
                 int jump = push - 8;
                 if (rankOf(bp) == 6 && jump != wk && !testSquare(config->pawns, jump)) {
-                    Bitboard legalJump = legal & ~squareBit(jump);
+                    Bitboard legalJump = legal & ~squareMask[jump];
                     const PawnConfigResult* jumped = &results[getConfigIndex(wp, jump)];
                     Bitboard loses = jumped->mayLose[WHITE][wk];
                     Bitboard wins = jumped->mayWin[WHITE][wk];
@@ -293,12 +290,12 @@ ExitSets getBlackExits(const PawnConfig* config, int wk, const PawnConfigResult*
             addExit(&exits, base, child->mayLose[WHITE][wk], child->mayWin[WHITE][wk]);
         }
     }
-    if (wp != NO_PAWN && !testSquare(kingNeighbours(wk), wp)) {
+    if (wp != NO_PAWN && !testSquare(getKingAttacks(wk), wp)) {
         // The black king takes the unguarded pawn from any square beside it.
         const PawnConfigResult* child = &results[getConfigIndex(NO_PAWN, bp)];
         Bitboard loses = testSquare(child->mayLose[WHITE][wk], wp) ? ALL_SQUARES : 0;
         Bitboard wins = testSquare(child->mayWin[WHITE][wk], wp) ? ALL_SQUARES : 0;
-        addExit(&exits, base & kingNeighbours(wp), loses, wins);
+        addExit(&exits, base & getKingAttacks(wp), loses, wins);
     }
     return exits;
 }
@@ -336,7 +333,7 @@ void solvePawnConfig(int whitePawn, int blackPawn, PawnConfigResult* results)
             if (valid) {
                 Bitboard win = exits[WHITE][wk].win;
                 Bitboard lose = mobile[WHITE][wk] & ~exits[WHITE][wk].escape;
-                Bitboard targets = kingNeighbours(wk) & ~config.pawns & ~config.blackPawnAttacks;
+                Bitboard targets = getKingAttacks(wk) & ~config.pawns & ~config.blackPawnAttacks;
                 while (targets) {
                     int target = popHighestSquare(&targets);
                     win |= out->mayLose[BLACK][target];
@@ -492,12 +489,7 @@ bool isPawnlessWeakerSide(const Position* position, int colour)
     if (position->pawnCount[WHITE] + position->pawnCount[BLACK] != 0 ||
         position->pieceCount[colour] > 2)
         return false;
-    // The phase weight: pieces counting the king, rooks twice, queens four times, less one.
-    int weight[2];
-    for (int side = WHITE; side <= BLACK; side++)
-        weight[side] = getNonPawnCount(position, side) + getPieceCount(position, ROOK | side) +
-                       3 * getPieceCount(position, QUEEN | side) - 1;
-    return weight[colour] < weight[getOpponent(colour)];
+    return getPhaseWeight(position, colour) < getPhaseWeight(position, getOpponent(colour));
 }
 
 int getWeakKingPenalty(const Position* position, int weakColour)

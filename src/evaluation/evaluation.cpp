@@ -220,15 +220,22 @@ int computePhase(const Position* position)
     return (rest * 256 + 12) / 24;
 }
 
-int finishEvaluation(const Position* position, const EvaluationState* state)
+// Material, tempo and the given positional value, scaled, blended and turned
+// to the side to move.
+static int blendForSideToMove(const Position* position, PackedScore positional)
 {
     // 5. Material, tempo and everything the stages gathered.
     const PackedScore total = position->balance + tempoBonus[position->activeColor] +
-                              getMaterialAdjustment(position) + state->value;
+                              getMaterialAdjustment(position) + positional;
     // 6-7. Scale by the endgame material and blend by phase.
     const int result = blendScore(total, position);
     // 8. Turn to the side to move.
     return position->activeColor == WHITE ? result : -result;
+}
+
+int finishEvaluation(const Position* position, const EvaluationState* state)
+{
+    return blendForSideToMove(position, state->value);
 }
 
 int evaluatePosition(const Position* position, EvaluationState* state, PawnHashEntry* pawnHashTable,
@@ -255,8 +262,5 @@ int evaluatePosition(const Position* position, EvaluationState* state, PawnHashE
 
 int evaluateMaterial(const Position* position)
 {
-    const PackedScore total =
-        position->balance + tempoBonus[position->activeColor] + getMaterialAdjustment(position);
-    const int result = blendScore(total, position);
-    return position->activeColor == WHITE ? result : -result;
+    return blendForSideToMove(position, 0);
 }

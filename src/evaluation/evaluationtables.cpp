@@ -1,5 +1,7 @@
 #include "evaluation/evaluationtables.h"
 
+#include <algorithm>
+
 #include "core/bitboard.h"
 #include "core/position.h"
 #include "evaluation/bitbase.h"
@@ -117,8 +119,6 @@ static const PairEntry attackEntries[] = {
     {WHITE_QUEEN, BLACK_BISHOP, 2, 2},   {WHITE_QUEEN, BLACK_PAWN, 1, 1},
 };
 
-static int smallest(int a, int b) { return a < b ? a : b; }
-
 // Squares of the files from first to last (clipped to the board) and of the
 // ranks from low to high.
 static Bitboard boxMask(int firstFile, int lastFile, int lowRank, int highRank)
@@ -198,12 +198,12 @@ static void buildCornerTables()
     for (int s = 0; s < 64; s++) {
         int toCentre = 64;
         for (int i = 0; i < 4; i++)
-            toCentre = smallest(toCentre, kingDistance[s][centre[i]]);
-        const int toDark = smallest(taxicabDistance[s][A1], taxicabDistance[s][H8]);
-        const int toLight = smallest(taxicabDistance[s][A8], taxicabDistance[s][H1]);
+            toCentre = std::min(toCentre, kingDistance[s][centre[i]]);
+        const int toDark = std::min(taxicabDistance[s][A1], taxicabDistance[s][H8]);
+        const int toLight = std::min(taxicabDistance[s][A8], taxicabDistance[s][H1]);
         cornerTableDark[s] = toCentre - 3 * toDark + 21;
         cornerTableLight[s] = toCentre - 3 * toLight + 21;
-        cornerTable[s] = toCentre - smallest(toDark, toLight) + 6;
+        cornerTable[s] = toCentre - std::min(toDark, toLight) + 6;
     }
 }
 
@@ -291,7 +291,7 @@ static void buildKingSafetyCurve()
     kingSafetyCurve[0] = 0;
     for (int i = 1; i < 100; i++)
         kingSafetyCurve[i] =
-            smallest(smallest(i * i * 16 / 100, kingSafetyCurve[i - 1] + 12), 500);
+            std::min(std::min(i * i * 16 / 100, kingSafetyCurve[i - 1] + 12), 500);
 }
 
 static void buildWeakSquareZones()
