@@ -85,16 +85,9 @@ int searchQuiescence(SearchContext* context, int alpha, int beta, int ply, int q
                        : standPat;
 
     // 8. Mate-distance bounds.
-    if (!inCheck && alpha < ply - VALUE_MATE) {
-        alpha = ply - VALUE_MATE;
-        if (alpha >= beta)
-            return alpha;
-    }
-    if (beta > VALUE_MATE + 1 - ply) {
-        beta = VALUE_MATE + 1 - ply;
-        if (beta <= alpha)
-            return beta;
-    }
+    int boundValue;
+    if (narrowToMateDistance(&alpha, &beta, ply, inCheck, &boundValue))
+        return boundValue;
 
     // 9. Evasions in check; else captures and promotions, with safe quiet
     //    checks at the first quiescence ply. Losing captures are never searched.
@@ -127,7 +120,7 @@ int searchQuiescence(SearchContext* context, int alpha, int beta, int ply, int q
         // 11.4-5 Search the reply; a stop discards the value.
         const int v = -searchQuiescence(context, -beta, -alpha, ply + 1, childDepth, pvNode, &childLine);
         unmakeMove(context);
-        if (getSearchState(context) != searchRunning && context->iteration > 1)
+        if (isUnwinding(context))
             return 0;
 
         // 11.6 A better move; beyond beta the node is cut off.

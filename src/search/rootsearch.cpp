@@ -62,7 +62,7 @@ void registerBestMove(SearchContext* context, Move* entry, int value, const Prin
 {
     // 1. A value found while stopping never becomes the best move; in
     //    iteration 1 every result counts, so each search ends with a move.
-    if (getSearchState(context) != searchRunning && context->iteration > 1)
+    if (isUnwinding(context))
         return;
     // 2. The entry carries its value.
     *entry = withValue(*entry, value);

@@ -42,7 +42,6 @@ int evaluateNode(SearchContext* context)
     return evaluatePosition(&context->position, &state, context->pawnHashTable, context->evalHashTable);
 }
 
-// A search unwinding after a stop (from iteration 2 on): its values are void.
 // Side to move has a pawn one step from promotion.
 bool hasPawnOnSeventh(const Position* p)
 {
@@ -148,6 +147,7 @@ int getExtension(const SearchContext* context, Move move, const MoveClass* k, bo
 
 } // namespace
 
+// A search unwinding after a stop (from iteration 2 on): its values are void.
 bool isUnwinding(const SearchContext* context)
 {
     return getSearchState(context) != searchRunning && context->iteration > 1;
@@ -252,16 +252,9 @@ int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, 
 
     // 11. Mate-distance bounds: no result can beat a mate from this ply.
     const int alphaPassedIn = alpha;
-    if (!inCheck && alpha < ply - VALUE_MATE) {
-        alpha = ply - VALUE_MATE;
-        if (alpha >= beta)
-            return alpha;
-    }
-    if (beta > VALUE_MATE + 1 - ply) {
-        beta = VALUE_MATE + 1 - ply;
-        if (beta <= alpha)
-            return beta;
-    }
+    int boundValue;
+    if (narrowToMateDistance(&alpha, &beta, ply, inCheck, &boundValue))
+        return boundValue;
 
     // 12. The move-independent part of this ply's undo record.
     savePlyState(context);
@@ -325,20 +318,21 @@ int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, 
             hashMove = (Move)childLine.moves[0];
     }
 
-    // 18. Node futility: far below alpha only forcing moves are tried, and
-    //     the static evaluation stands for the rest.
-    if (!pvNode && depth <= PRUNING_DEPTH && !inCheck && !hasPawnOnSeventh(position)) {
-        const int margin = futilityMargin[plies - 1];
-        if (evaluateMaterial(position) < alpha - margin) {
-            const int e = evaluateNode(context);
-            if (e < alpha - margin) {
-                futile = true;
-                bestValue = e;
+    {
+        // 18. Node futility: far below alpha only forcing moves are tried, and
+        //     the static evaluation stands for the rest.
+        const bool seventhPawn = hasPawnOnSeventh(position);
+        if (!pvNode && depth <= PRUNING_DEPTH && !inCheck && !seventhPawn) {
+            const int margin = futilityMargin[plies - 1];
+            if (evaluateMaterial(position) < alpha - margin) {
+                const int e = evaluateNode(context);
+                if (e < alpha - margin) {
+                    futile = true;
+                    bestValue = e;
+                }
             }
         }
-    }
 
-    {
         // 19. Killers of two plies up as the second pair.
         PlyRecord* record = &context->plyRecords[ply];
         record->killerMoves[2] = ply >= 2 ? context->plyRecords[ply - 2].killerMoves[0] : NO_MOVE;
@@ -350,7 +344,6 @@ int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, 
             initReducedMoveList(&list, position, record->killerMoves, context->historyValues, hashMove, inCheck);
         else
             initMoveList(&list, position, record->killerMoves, context->historyValues, hashMove, inCheck);
-        const bool seventhPawn = hasPawnOnSeventh(position);
         const bool historyPruning = depth <= PRUNING_DEPTH && !pvNode && !inCheck && !seventhPawn;
         const int quietMovesBeforePruning = plies + (plies & 1);
         int evasionCount = 0;

@@ -20,14 +20,6 @@ constexpr int NULL_MOVE_REDUCTION = 8;     // the null move is searched 4 plies 
 constexpr int VERIFICATION_REDUCTION = 10; // a null-move cut-off is verified 5 plies shallower
 constexpr int NULL_MOVE_VALUE_CAP = 29900; // an unverified null-move cut-off never claims a mate
 
-// Searches the context's position, at distance ply >= 1 from the root, with
-// the window (alpha, beta) and depth units left. pvNode marks a node searched
-// with an open window; reduced tells that the parent searched the move that
-// led here with a late-move reduction. line receives the node's principal
-// variation (only in a context with an event handler; its length is set to 0
-// on entry). Returns the node's value for the side to move, or 0 without
-// meaning once the search is being stopped (state not searchRunning from
-// iteration 2 on): callers test the state after every child.
 // True while a stopped search unwinds (from iteration 2 on every node then
 // returns 0 and its value is not used).
 bool isUnwinding(const SearchContext* context);
@@ -36,5 +28,34 @@ bool isUnwinding(const SearchContext* context);
 // once the root has a best move; true when the node must return at once.
 bool enterSearchNode(SearchContext* context);
 
+// Narrows the window to the mate distance of ply (the lower bound only out
+// of check); true with the value to return when the window closes.
+inline bool narrowToMateDistance(int* alpha, int* beta, int ply, bool inCheck, int* value)
+{
+    if (!inCheck && *alpha < ply - VALUE_MATE) {
+        *alpha = ply - VALUE_MATE;
+        if (*alpha >= *beta) {
+            *value = *alpha;
+            return true;
+        }
+    }
+    if (*beta > VALUE_MATE + 1 - ply) {
+        *beta = VALUE_MATE + 1 - ply;
+        if (*beta <= *alpha) {
+            *value = *beta;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Searches the context's position, at distance ply >= 1 from the root, with
+// the window (alpha, beta) and depth units left. pvNode marks a node searched
+// with an open window; reduced tells that the parent searched the move that
+// led here with a late-move reduction. line receives the node's principal
+// variation (only in a context with an event handler; its length is set to 0
+// on entry). Returns the node's value for the side to move, or 0 without
+// meaning once the search is being stopped (state not searchRunning from
+// iteration 2 on): callers test the state after every child.
 int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, bool pvNode,
                bool reduced, PrincipalVariation* line);

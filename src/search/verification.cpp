@@ -77,7 +77,7 @@ int searchNullMoveVerification(SearchContext* context, int alpha, int beta, int 
         const int v = -searchNode(context, -beta, -alpha, ply + 1, givesCheck ? depth : depth - 2, false, false,
                                   &childLine);
         unmakeMove(context);
-        if (getSearchState(context) != searchRunning && context->iteration > 1)
+        if (isUnwinding(context))
             return 0;
         if (v > best) {
             best = v;
