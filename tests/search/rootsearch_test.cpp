@@ -158,6 +158,8 @@ TEST(TimeCheck, EveryTenthCheckOfAllThreadsRaisesThePeriodicReport)
     // Checks of a context without a handler count too.
     SearchContext silent = context;
     silent.eventHandler = nullptr;
+    // Start from a known count so that both kinds of context meet a tenth check.
+    timeCheckCount.store(0);
     int32_t first = timeCheckCount.load();
     int expected = 0;
     for (int i = 0; i < 47; i++) {
