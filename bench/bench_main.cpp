@@ -1,16 +1,18 @@
 // The benchmark program: runs the benchmarks named on the command line, or
 // all of them without arguments ("tarvendil_bench perft"; "--list" names
 // them). Each benchmark lives in a bench/*.cpp file of its own and is
-// entered in the table below.
+// entered in the table below; its figures are printed as one table at the end.
 #include <cstdio>
 #include <cstring>
 
+#include "figures.h"
 #include "frontend/entry.h"
 
 // Each returns 0 when its run was sound (counts as expected, ...).
 int runPerftBench();
 int runEvaluationBench();
 int runSearchBench();
+int runStartupBench();
 
 namespace {
 
@@ -24,9 +26,32 @@ const Benchmark benchmarks[] = {
     {"perft", runPerftBench, "perft nodes per second through the staged move picker"},
     {"evaluation", runEvaluationBench, "static evaluations per second with warm caches"},
     {"search", runSearchBench, "fixed-depth searches on 1 and 4 threads and the bench node total"},
+    {"startup", runStartupBench, "time from the program's start to \"uciok\""},
 };
 
 const int benchmarkCount = (int)(sizeof benchmarks / sizeof benchmarks[0]);
+
+struct Figure {
+    const char* benchmark;
+    const char* name;
+    double value;
+    const char* unit;
+    int decimals;
+};
+
+Figure figures[64];
+int figureCount = 0;
+
+void printFigures()
+{
+    if (figureCount == 0)
+        return;
+    std::printf("\n%-12s %-34s %16s  %s\n", "benchmark", "figure", "value", "unit");
+    for (int i = 0; i < figureCount; i++) {
+        const Figure& f = figures[i];
+        std::printf("%-12s %-34s %16.*f  %s\n", f.benchmark, f.name, f.decimals, f.value, f.unit);
+    }
+}
 
 int runBenchmark(const Benchmark* benchmark)
 {
@@ -39,6 +64,12 @@ int runBenchmark(const Benchmark* benchmark)
 }
 
 } // namespace
+
+void reportFigure(const char* benchmark, const char* name, double value, const char* unit, int decimals)
+{
+    if (figureCount < (int)(sizeof figures / sizeof figures[0]))
+        figures[figureCount++] = Figure{benchmark, name, value, unit, decimals};
+}
 
 int main(int argc, char** argv)
 {
@@ -60,6 +91,7 @@ int main(int argc, char** argv)
     if (argc == 1) {
         for (const Benchmark& benchmark : benchmarks)
             failures += runBenchmark(&benchmark) != 0;
+        printFigures();
         return failures ? 1 : 0;
     }
     for (int i = 1; i < argc; i++) {
@@ -73,5 +105,6 @@ int main(int argc, char** argv)
         }
         failures += runBenchmark(found) != 0;
     }
+    printFigures();
     return failures ? 1 : 0;
 }

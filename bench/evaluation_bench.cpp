@@ -1,6 +1,7 @@
 // Static evaluations per second over a fixed set of positions (the nodes of
 // shallow move trees from a few openings, middle games and endings), with the
-// pawn and shelter caches of one thread kept warm as in a search.
+// pawn and shelter caches of one thread kept warm as in a search. The rounds
+// over the set repeat until two seconds have passed, long enough to read.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "core/move.h"
 #include "core/movepicker.h"
 #include "evaluation/evaluation.h"
+#include "figures.h"
 #include "evaluation/kingsafety.h"
 #include "evaluation/pawns.h"
 #include "search/history.h"
@@ -70,23 +72,34 @@ int runEvaluationBench()
     clearPawnHash(pawnTable);
     clearEvalHash(shelterTable);
 
-    // One untimed pass fills the caches, as the search keeps them warm.
+    // One untimed pass fills the caches, as the search keeps them warm; its
+    // sum of values is the checksum, the same in every build.
     int64_t checksum = 0;
     EvaluationState state;
     for (const Position& p : positions)
         checksum += evaluatePosition(&p, &state, pawnTable, shelterTable);
 
-    const int rounds = 40;
+    const double minimumSeconds = 2.0;
+    int rounds = 0;
+    int64_t sink = 0;
+    double seconds = 0;
     const auto start = std::chrono::steady_clock::now();
-    for (int round = 0; round < rounds; round++)
+    while (seconds < minimumSeconds) {
         for (const Position& p : positions)
-            checksum += evaluatePosition(&p, &state, pawnTable, shelterTable);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            sink += evaluatePosition(&p, &state, pawnTable, shelterTable);
+        rounds++;
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
     const double evaluations = (double)rounds * (double)positions.size();
+    if (sink != checksum * rounds) {
+        std::printf("evaluation: the timed rounds disagree with the first pass\n");
+        return 1;
+    }
 
     std::printf("evaluation: %zu positions x %d rounds: %.0f evaluations in %.2f s, %.0f evaluations/s "
                 "(checksum %lld)\n",
-                positions.size(), rounds, evaluations, seconds, seconds > 0 ? evaluations / seconds : 0.0,
-                (long long)checksum);
+                positions.size(), rounds, evaluations, seconds, evaluations / seconds, (long long)checksum);
+    reportFigure("evaluation", "evaluations per second", evaluations / seconds, "evaluations/s", 0);
+    reportFigure("evaluation", "time per evaluation", seconds / evaluations * 1e9, "ns", 1);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "core/makemove.h"
 #include "core/move.h"
 #include "core/movepicker.h"
+#include "figures.h"
 #include "search/history.h"
 #include "search/searchcontext.h"
 
@@ -73,8 +74,10 @@ int runPerftBench()
                     nodes == run.expected ? "" : "  WRONG COUNT");
         if (nodes != run.expected)
             failures++;
+        reportFigure("perft", run.name, seconds > 0 ? nodes / seconds : 0.0, "nodes/s", 0);
     }
     std::printf("perft total: %llu nodes in %.2f s, %.0f nodes/s\n", (unsigned long long)totalNodes,
                 totalSeconds, totalSeconds > 0 ? totalNodes / totalSeconds : 0.0);
+    reportFigure("perft", "total", totalSeconds > 0 ? totalNodes / totalSeconds : 0.0, "nodes/s", 0);
     return failures;
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "evaluation/kingsafety.h"
+#include "figures.h"
 #include "evaluation/pawns.h"
 #include "search/coordination.h"
 #include "search/hash.h"
@@ -132,10 +133,15 @@ int runSearchBench()
                     threads, threads == 1 ? " " : "s", benchPositionCount, BENCH_DEPTH, run.seconds,
                     run.seconds / benchPositionCount, (unsigned long long)run.totalNodes,
                     (double)run.totalNodes / seconds);
+        reportFigure("search", threads == 1 ? "1 thread" : "4 threads", (double)run.totalNodes / seconds,
+                     "nodes/s", 0);
+        reportFigure("search", threads == 1 ? "1 thread, time per position" : "4 threads, time per position",
+                     run.seconds / benchPositionCount * 1000, "ms", 1);
         if (threads == 1)
             signature = run.mainNodes;
     }
     std::printf("bench nodes: %llu\n", (unsigned long long)signature);
+    reportFigure("search", "bench nodes (signature)", (double)signature, "nodes", 0);
     setThreadCount(savedThreads);
     return failures;
 }
