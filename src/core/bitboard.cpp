@@ -1,7 +1,6 @@
 #include "core/bitboard.h"
 
 #include <cstring>
-#include <memory>
 
 #include "core/position.h"
 
@@ -80,112 +79,10 @@ const uint64_t bishopMagicNumbers[64] = {
     0x50000000008a1204ULL, 0x5000001020880041ULL, 0x8120101148804180ULL, 0x0820040400440021ULL};
 
 // ---------------------------------------------------------------------------
-// Start-up line occupancies. 46 bytes, one per line: ranks 1-8 (bytes 0-7,
-// bit 7 - file), files a-h (bytes 8-15, bit 7 - rank), a1-h8 diagonals
-// (bytes 16-30, bit 7 - rank), h1-a8 diagonals (bytes 31-45, bit rank).
-// They serve only to fill the magic attack tables.
-// ---------------------------------------------------------------------------
-
-constexpr int LINE_OCCUPANCY_BYTES = 46;
-
-enum LineKind { RANK_LINE = 0, FILE_LINE = 1, A1H8_LINE = 2, H1A8_LINE = 3 };
-
-// For every square: the byte of each of its four lines and the bit it sets
-// there, and the complement that clears it.
-struct RotatedSquareInfo {
-    uint8_t byteIndex[4];
-    uint8_t setBit[4];
-    uint8_t clearBit[4];
-};
-
-// For every square, line and value of the line's byte: the attack set along
-// that line.
-struct LineAttackRecord {
-    uint8_t byteIndex[4];
-    Bitboard attacks[4][256];
-};
-
-static RotatedSquareInfo rotatedSquareInfo[64];
-
-static const int lineStep[4][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
-
-static bool isOnBoard(int file, int rank) { return file >= 0 && file < 8 && rank >= 0 && rank < 8; }
-
-static int lineByte(int square, int line)
-{
-    int file = fileOf(square), rank = rankOf(square);
-    switch (line) {
-    case RANK_LINE: return rank;
-    case FILE_LINE: return 8 + file;
-    case A1H8_LINE: return file - rank + 23;
-    default: return file + rank + 31;
-    }
-}
-
-static int lineBit(int square, int line)
-{
-    int file = fileOf(square), rank = rankOf(square);
-    switch (line) {
-    case RANK_LINE: return 7 - file;
-    case FILE_LINE: return 7 - rank;
-    case A1H8_LINE: return 7 - rank;
-    default: return rank;
-    }
-}
-
-static void buildRotatedSquareInfo()
-{
-    for (int square = 0; square < 64; square++) {
-        for (int line = 0; line < 4; line++) {
-            RotatedSquareInfo* info = &rotatedSquareInfo[square];
-            info->byteIndex[line] = (uint8_t)lineByte(square, line);
-            info->setBit[line] = (uint8_t)(1 << lineBit(square, line));
-            info->clearBit[line] = (uint8_t)~info->setBit[line];
-        }
-    }
-}
-
-static void buildLineAttacks(LineAttackRecord* lineAttacks)
-{
-    for (int square = 0; square < 64; square++) {
-        LineAttackRecord* record = &lineAttacks[square];
-        for (int line = 0; line < 4; line++) {
-            record->byteIndex[line] = (uint8_t)lineByte(square, line);
-            for (int value = 0; value < 256; value++) {
-                // Walk both ways along the line up to the first blocker.
-                Bitboard attacks = 0;
-                for (int sign = -1; sign <= 1; sign += 2) {
-                    int file = fileOf(square) + sign * lineStep[line][0];
-                    int rank = rankOf(square) + sign * lineStep[line][1];
-                    while (isOnBoard(file, rank)) {
-                        int target = rank * 8 + file;
-                        attacks |= squareMask[target];
-                        if (value & (1 << lineBit(target, line)))
-                            break;
-                        file += sign * lineStep[line][0];
-                        rank += sign * lineStep[line][1];
-                    }
-                }
-                record->attacks[line][value] = attacks;
-            }
-        }
-    }
-}
-
-static void setLineOccupancy(uint8_t* occupancy, Bitboard squares)
-{
-    memset(occupancy, 0, LINE_OCCUPANCY_BYTES);
-    int square;
-    while ((square = popHighestSquare(&squares)) >= 0) {
-        const RotatedSquareInfo* info = &rotatedSquareInfo[square];
-        for (int line = 0; line < 4; line++)
-            occupancy[info->byteIndex[line]] |= info->setBit[line];
-    }
-}
-
-// ---------------------------------------------------------------------------
 // Table construction
 // ---------------------------------------------------------------------------
+
+static bool isOnBoard(int file, int rank) { return file >= 0 && file < 8 && rank >= 0 && rank < 8; }
 
 static const int kingSteps[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
 static const int knightJumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
@@ -201,14 +98,18 @@ static Bitboard stepTargets(int square, const int steps[8][2])
     return targets;
 }
 
-// Rays of directions first..last of kingSteps walked to the board edge.
-static Bitboard rayTargets(int square, int first, int last)
+// Rays of directions first..last of kingSteps, each walked up to and
+// including its first occupied square, or to the board edge.
+static Bitboard rayTargets(int square, int first, int last, Bitboard occupancy)
 {
     Bitboard targets = 0;
     for (int d = first; d <= last; d++) {
         int file = fileOf(square) + kingSteps[d][0], rank = rankOf(square) + kingSteps[d][1];
         while (isOnBoard(file, rank)) {
-            targets |= squareMask[rank * 8 + file];
+            const Bitboard target = squareMask[rank * 8 + file];
+            targets |= target;
+            if (occupancy & target)
+                break;
             file += kingSteps[d][0];
             rank += kingSteps[d][1];
         }
@@ -223,8 +124,8 @@ static void buildPieceAttacks()
         int file = fileOf(square), rank = rankOf(square);
         pieceAttacks[KING][square] = stepTargets(square, kingSteps);
         pieceAttacks[KNIGHT][square] = stepTargets(square, knightJumps);
-        pieceAttacks[ROOK][square] = rayTargets(square, 0, 3);
-        pieceAttacks[BISHOP][square] = rayTargets(square, 4, 7);
+        pieceAttacks[ROOK][square] = rayTargets(square, 0, 3, 0);
+        pieceAttacks[BISHOP][square] = rayTargets(square, 4, 7, 0);
         pieceAttacks[QUEEN][square] = pieceAttacks[ROOK][square] | pieceAttacks[BISHOP][square];
         for (int side = -1; side <= 1; side += 2) {
             if (file + side < 0 || file + side > 7)
@@ -283,38 +184,34 @@ static void buildCastlingTargets()
     }
 }
 
+// The list of a value is the list of the value without its lowest square,
+// that square appended (it comes last, highest first); the upper chunks
+// are chunk 0 moved up by 16 squares a chunk.
 static void buildSquareLists()
 {
-    for (int chunk = 0; chunk < 4; chunk++) {
+    SquareListRecord* first = squareListOf16[0];
+    memset(&first[0], 0, sizeof first[0]);
+    for (int value = 1; value < 65536; value++) {
+        SquareListRecord* record = &first[value];
+        *record = first[value & (value - 1)];
+        record->squares[record->count++] = (uint8_t)lowestBitOf16[value];
+    }
+    for (int chunk = 1; chunk < 4; chunk++) {
         for (int value = 0; value < 65536; value++) {
             SquareListRecord* record = &squareListOf16[chunk][value];
-            record->count = 0;
-            memset(record->squares, 0, sizeof(record->squares));
-            for (int bit = 15; bit >= 0; bit--)
-                if (value & (1 << bit))
-                    record->squares[record->count++] = (uint8_t)(16 * chunk + bit);
+            *record = first[value];
+            for (int i = 0; i < record->count; i++)
+                record->squares[i] = (uint8_t)(record->squares[i] + 16 * chunk);
         }
     }
 }
 
-// The subset of mask selected by the bits of counter: bit k picks the k-th
-// lowest square of the mask; bits beyond the mask's size are ignored.
-static Bitboard maskSubset(Bitboard mask, int counter)
-{
-    Bitboard subset = 0;
-    for (int k = 0; mask != 0; k++) {
-        int square = popLowestSquare(&mask);
-        if (counter & (1 << k))
-            subset |= squareMask[square];
-    }
-    return subset;
-}
+// Every subset of a mask, from the empty set up (each subset once).
+static Bitboard nextSubset(Bitboard subset, Bitboard mask) { return (subset - mask) & mask; }
 
-static void buildMagicTables(const LineAttackRecord* lineAttacks)
+static void buildMagicTables()
 {
-    uint8_t occupancy[LINE_OCCUPANCY_BYTES];
     for (int square = 0; square < 64; square++) {
-        const LineAttackRecord* lines = &lineAttacks[square];
         RookMagicRecord* rook = &rookMagics[square];
         BishopMagicRecord* bishop = &bishopMagics[square];
 
@@ -338,20 +235,19 @@ static void buildMagicTables(const LineAttackRecord* lineAttacks)
         memset(rook->attacks, 0, sizeof(rook->attacks));
         memset(bishop->attacks, 0, sizeof(bishop->attacks));
 
-        // 2. Every subset of each mask: its attacks through the line tables.
-        for (int counter = 0; counter < 4096; counter++) {
-            Bitboard subset = maskSubset(rook->mask, counter);
-            setLineOccupancy(occupancy, subset);
+        // 2. Every subset of each mask: its attacks by walking the rays.
+        //    Entries no subset reaches stay empty.
+        Bitboard subset = 0;
+        do {
             rook->attacks[(unsigned)((subset * rook->magic) >> ROOK_MAGIC_SHIFT)] =
-                lines->attacks[RANK_LINE][occupancy[lines->byteIndex[RANK_LINE]]] |
-                lines->attacks[FILE_LINE][occupancy[lines->byteIndex[FILE_LINE]]];
-
-            subset = maskSubset(bishop->mask, counter);
-            setLineOccupancy(occupancy, subset);
+                rayTargets(square, 0, 3, subset);
+            subset = nextSubset(subset, rook->mask);
+        } while (subset != 0);
+        do {
             bishop->attacks[(unsigned)((subset * bishop->magic) >> BISHOP_MAGIC_SHIFT)] =
-                lines->attacks[A1H8_LINE][occupancy[lines->byteIndex[A1H8_LINE]]] |
-                lines->attacks[H1A8_LINE][occupancy[lines->byteIndex[H1A8_LINE]]];
-        }
+                rayTargets(square, 4, 7, subset);
+            subset = nextSubset(subset, bishop->mask);
+        } while (subset != 0);
     }
 }
 
@@ -372,14 +268,10 @@ void initialiseBitboards()
     highestBitOf16[0] = -1;
     lowestBitOf16[0] = -1;
     bitCountOf16[0] = 0;
+    // Each from the value shifted down by one bit.
     for (int value = 1; value < 65536; value++) {
-        int highest = 15, lowest = 0;
-        while (!(value & (1 << highest)))
-            highest--;
-        while (!(value & (1 << lowest)))
-            lowest++;
-        highestBitOf16[value] = (int8_t)highest;
-        lowestBitOf16[value] = (int8_t)lowest;
+        highestBitOf16[value] = (int8_t)(highestBitOf16[value >> 1] + 1);
+        lowestBitOf16[value] = (int8_t)((value & 1) ? 0 : lowestBitOf16[value >> 1] + 1);
         bitCountOf16[value] = (uint8_t)(bitCountOf16[value >> 1] + (value & 1));
     }
 
@@ -408,12 +300,9 @@ void initialiseBitboards()
     borderSquares = fileMask[0] | fileMask[7] | rankMask[0] | rankMask[7];
     seventhRank = rankMask[6];
 
-    // 7. Empty-board attacks, between and beyond masks, line tables, castling.
+    // 7. Empty-board attacks, between and beyond masks, castling.
     buildPieceAttacks();
     buildLineMasks();
-    buildRotatedSquareInfo();
-    std::unique_ptr<LineAttackRecord[]> lineAttacks(new LineAttackRecord[64]);
-    buildLineAttacks(lineAttacks.get());
     buildCastlingTargets();
 
     // 8. Half-boards to each side of a square.
@@ -435,8 +324,8 @@ void initialiseBitboards()
     // 9. Square lists of the four chunks.
     buildSquareLists();
 
-    // 10. Magic attack records; the line tables are not needed afterwards.
-    buildMagicTables(lineAttacks.get());
+    // 10. Magic attack records.
+    buildMagicTables();
 }
 
 // ---------------------------------------------------------------------------

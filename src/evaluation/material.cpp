@@ -128,32 +128,24 @@ int getSacrificeScale(int code)
     }
 }
 
-void fillMaterialEntry(int whiteCode, int blackCode, MaterialInfo* entry)
+// The scale and special type of the side with material us against them.
+// Both halves of an entry are this one judgement, with the codes swapped.
+void judgeSide(const MaterialCode* us, const MaterialCode* them, int* scale, int* type)
 {
-    MaterialCode codes[2];
-    unpackMaterialCode(whiteCode, &codes[WHITE]);
-    unpackMaterialCode(blackCode, &codes[BLACK]);
-    for (int side = WHITE; side <= BLACK; side++) {
-        const MaterialCode* us = &codes[side];
-        const MaterialCode* them = &codes[getOpponent(side)];
-        int type = noSpecialEndgame;
-        // 1. Mating material and the special type, on the material as it stands.
-        bool canMate = hasMatingMaterial(us, them, &type, false);
-        entry->specialType[side] = type;
-        int scale;
-        if (!canMate)
-            // 2. No mating material: a draw.
-            scale = 0;
-        else if (us->pawns > 0)
-            // 3. With pawns the sacrifice and bishop rules decide.
-            scale = getPawnScale(us, them);
-        else {
-            // 4. Pawnless: judge what is left after the equal pieces cancel.
-            MaterialCode usLeft = *us, themLeft = *them;
-            cancelEqualMaterial(&usLeft, &themLeft);
-            scale = canMateAfterCancelling(us, them) ? getPawnlessScale(&usLeft, &themLeft) : 1;
-        }
-        entry->scale[side] = (uint8_t)scale;
+    // 1. Mating material and the special type, on the material as it stands.
+    *type = noSpecialEndgame;
+    if (!hasMatingMaterial(us, them, type, false)) {
+        // 2. No mating material: a draw.
+        *scale = 0;
+    } else if (us->pawns > 0) {
+        // 3. With pawns the sacrifice and bishop rules decide.
+        *scale = getPawnScale(us, them);
+    } else {
+        // 4. Pawnless: judge what is left after the equal pieces cancel.
+        MaterialCode usLeft = *us, themLeft = *them;
+        cancelEqualMaterial(&usLeft, &themLeft);
+        int ignored;
+        *scale = hasMatingMaterial(&usLeft, &themLeft, &ignored, false) ? getPawnlessScale(&usLeft, &themLeft) : 1;
     }
 }
 
@@ -309,10 +301,34 @@ void fillMaterialTable()
     if (materialTableFilled)
         return;
     materialTableFilled = 1;
-    for (int blackCode = 0; blackCode < MATERIAL_CODE_COUNT; blackCode++)
-        for (int whiteCode = 0; whiteCode < MATERIAL_CODE_COUNT; whiteCode++)
-            fillMaterialEntry(whiteCode, blackCode,
-                              &materialInfoTable[whiteCode + MATERIAL_CODE_COUNT * blackCode]);
+    // Every ordered pair of codes (us, them) is judged once: as white's half
+    // of the entry (us white, them black) and as black's half of the
+    // mirrored one. Their pawns count only as none or some (two knights
+    // against pawns), so a code with two or three pawns of theirs takes the
+    // judgement of the code with one.
+    constexpr int pawnShift = 7;
+    MaterialCode codes[MATERIAL_CODE_COUNT];
+    for (int code = 0; code < MATERIAL_CODE_COUNT; code++)
+        unpackMaterialCode(code, &codes[code]);
+    for (int usCode = 0; usCode < MATERIAL_CODE_COUNT; usCode++) {
+        for (int themCode = 0; themCode < MATERIAL_CODE_COUNT; themCode++) {
+            int scale, type;
+            if (themCode >> pawnShift <= 1) {
+                judgeSide(&codes[usCode], &codes[themCode], &scale, &type);
+            } else {
+                const int onePawn = (themCode & ((1 << pawnShift) - 1)) | 1 << pawnShift;
+                const MaterialInfo* judged = &materialInfoTable[usCode + MATERIAL_CODE_COUNT * onePawn];
+                scale = judged->scale[WHITE];
+                type = judged->specialType[WHITE];
+            }
+            MaterialInfo* asWhite = &materialInfoTable[usCode + MATERIAL_CODE_COUNT * themCode];
+            MaterialInfo* asBlack = &materialInfoTable[themCode + MATERIAL_CODE_COUNT * usCode];
+            asWhite->scale[WHITE] = (uint8_t)scale;
+            asWhite->specialType[WHITE] = type;
+            asBlack->scale[BLACK] = (uint8_t)scale;
+            asBlack->specialType[BLACK] = type;
+        }
+    }
 }
 
 unsigned getMaterialInfoIndex(const Position* position)

@@ -288,4 +288,37 @@ TEST_F(MaterialTable, BuildIsRepeatable)
     EXPECT_EQ(after->specialType[0], rookPawnVsRook);
 }
 
+// The table filled entry by entry as it was before every ordered pair was
+// judged once for both halves: each side of each entry on its own.
+TEST_F(MaterialTable, TableMatchesEntryByEntryBuilder)
+{
+    int mismatches = 0;
+    for (int blackCode = 0; blackCode < MATERIAL_CODE_COUNT; blackCode++) {
+        for (int whiteCode = 0; whiteCode < MATERIAL_CODE_COUNT; whiteCode++) {
+            MaterialCode codes[2];
+            unpackMaterialCode(whiteCode, &codes[WHITE]);
+            unpackMaterialCode(blackCode, &codes[BLACK]);
+            const MaterialInfo* entry = entryOf(whiteCode, blackCode);
+            for (int side = WHITE; side <= BLACK; side++) {
+                const MaterialCode* us = &codes[side];
+                const MaterialCode* them = &codes[1 - side];
+                int type = noSpecialEndgame, scale;
+                const bool canMate = hasMatingMaterial(us, them, &type, false);
+                if (!canMate) {
+                    scale = 0;
+                } else if (us->pawns > 0) {
+                    scale = getPawnScale(us, them);
+                } else {
+                    MaterialCode usLeft = *us, themLeft = *them;
+                    cancelEqualMaterial(&usLeft, &themLeft);
+                    int ignored;
+                    scale = hasMatingMaterial(us, them, &ignored, true) ? getPawnlessScale(&usLeft, &themLeft) : 1;
+                }
+                mismatches += entry->scale[side] != scale || entry->specialType[side] != type;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
 } // namespace
