@@ -212,8 +212,10 @@ int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, 
         const bool tablebaseCandidate = (pvNode || depth >= TABLEBASE_DEPTH) &&
                                         position->pieceCount[WHITE] + position->pieceCount[BLACK] <= TABLEBASE_MEN &&
                                         tablebasesReady;
+        // The bitbase's own verdict: an evaluation of 0 from other terms
+        // (a scaled-down rook pawn, say) is no proof of a draw.
         if (!tablebaseCandidate && depth >= KING_PAWN_DRAW_DEPTH && isKingPawnEnding(position) &&
-            evaluateNode(context) == 0)
+            probeKingPawnBitbase(position) == 0)
             return 0;
     }
 

@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "board_testing.h"
 #include "core/attacks.h"
+#include "core/bitboard.h"
+#include "core/fen.h"
 #include "core/makemove.h"
 #include "core/move.h"
 #include "core/movepicker.h"
 #include "core/position.h"
+#include "evaluation/bitbase.h"
 #include "evaluation_testing.h"
 #include "node_testing.h"
 #include "search/hash.h"
@@ -104,6 +108,69 @@ TEST(SearchNode, FindsForcedMatesWithTheirDistanceAndALegalMatingLine)
             EXPECT_TRUE(isMatingLine(&position, line->moves, line->length));
         }
     }
+}
+
+// A node at ply 2, depth 8, on a fresh table: the king-and-pawn draw rule
+// returned 0 before searching a move exactly when one node was counted and
+// the value is 0 (a mate without moves scores otherwise).
+std::string getFenText(const Position* position)
+{
+    char fen[FEN_BUFFER_SIZE];
+    writeFen(position, fen);
+    return fen;
+}
+
+bool doesKingPawnDrawRuleFire(const Position* position)
+{
+    auto context = makeNodeContext(position, false);
+    enterPly(context.get(), 2);
+    PrincipalVariation line;
+    const int64_t before = context->nodeCount;
+    const int v = searchNode(context.get(), -VALUE_MATE, VALUE_MATE, 2, 8, false, false, &line);
+    return v == 0 && context->nodeCount - before == 1;
+}
+
+TEST(SearchNode, KingPawnDrawRuleFiresExactlyWhereTheBitbaseSaysDraw)
+{
+    // Over every placement with one pawn, the ones the rule could confuse:
+    // evaluated exactly 0 (the material stage can scale a rook pawn to
+    // nothing) though the bitbase knows a win or loss; then a sample of the
+    // bitbase's draws and of its other decided placements.
+    auto scratch = makeNodeContext("8/8/4k3/8/8/3K4/8/8 w - - 0 1", false);
+    std::vector<Position> zeroButDecided, drawn, decided;
+    TestRandom random = {0x51ed270b27a3c1e5ULL};
+    for (int side = WHITE; side <= BLACK; side++)
+        for (int pawnColour = WHITE; pawnColour <= BLACK; pawnColour++)
+            for (int pawn = 8; pawn < 56; pawn++)
+                for (int wk = 0; wk < 64; wk++)
+                    for (int bk = 0; bk < 64; bk++) {
+                        if (wk == bk || wk == pawn || bk == pawn || kingDistance[wk][bk] <= 1)
+                            continue;
+                        Position p;
+                        std::memset(&p, 0, sizeof p);
+                        clearPosition(&p);
+                        p.board[wk] = WHITE_KING;
+                        p.board[bk] = BLACK_KING;
+                        p.board[pawn] = PAWN | pawnColour;
+                        p.activeColor = side;
+                        derivePositionData(&p);
+                        if (!isPositionLegal(&p))
+                            continue;
+                        setContextPosition(scratch.get(), &p);
+                        const bool draw = probeKingPawnBitbase(&p) == 0;
+                        if (!draw && evaluateNodePosition(scratch.get()) == 0)
+                            zeroButDecided.push_back(p);
+                        else if (nextTestRandom(&random) % 1000 == 0)
+                            (draw ? drawn : decided).push_back(p);
+                    }
+    EXPECT_GE(zeroButDecided.size(), 100u);
+    EXPECT_GE(drawn.size(), 50u);
+    for (const Position& p : zeroButDecided)
+        EXPECT_FALSE(doesKingPawnDrawRuleFire(&p)) << getFenText(&p);
+    for (const Position& p : decided)
+        EXPECT_FALSE(doesKingPawnDrawRuleFire(&p)) << getFenText(&p);
+    for (const Position& p : drawn)
+        EXPECT_TRUE(doesKingPawnDrawRuleFire(&p)) << getFenText(&p);
 }
 
 TEST(SearchNode, DrawnPositionsScoreZero)
