@@ -4,10 +4,10 @@
 
 #include "core/attacks.h"
 #include "core/bitboard.h"
+#include "core/move.h"
 #include "core/movepicker.h"
 #include "core/position.h"
 #include "core/see.h"
-#include "search/history.h"
 
 namespace {
 

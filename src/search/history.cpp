@@ -1,8 +1,8 @@
 #include "search/history.h"
 
+#include "core/move.h"
 #include "core/movepicker.h"
 #include "core/position.h"
-#include "frontend/entry.h"
 #include "search/searchcontext.h"
 
 uint16_t historyValueTables[4][HISTORY_TABLE_SIZE];
@@ -10,23 +10,6 @@ uint16_t historyTryTables[4][HISTORY_TABLE_SIZE];
 uint16_t historyHitTables[4][HISTORY_TABLE_SIZE];
 
 const int32_t futilityMargin[6] = {150, 150, 350, 350, 550, 550};
-
-namespace {
-
-// Knights, bishops, rooks and queens of a colour, capped at 7 for the index.
-inline int getCappedPieceCount(const Position* position, int colour) {
-    int pieces = position->pieceCount[colour] - position->pawnCount[colour] - 1;
-    return pieces > 7 ? 7 : pieces;
-}
-
-} // namespace
-
-int getHistoryIndex(Move move, const Position* position) {
-    int from = move & 63;
-    int to = (move >> 6) & 63;
-    return historyPieceOffset[position->board[from]] + getCappedPieceCount(position, WHITE) * 64
-         + getCappedPieceCount(position, BLACK) * 512 + to;
-}
 
 void addKillerMove(Move* killerMoves, Move killer) {
     if (killerMoves[0] == killer)

@@ -8,7 +8,6 @@
 #include "core/movepicker.h"
 #include "core/position.h"
 #include "evaluation/evaluation.h"
-#include "search/rootsearch.h"
 #include "search/search.h"
 #include "search/searchcontext.h"
 

@@ -14,8 +14,6 @@
 #include "search/search.h"
 #include "search/searchcontext.h"
 
-std::atomic<int32_t> timeCheckCount{0};
-
 void buildRootMoveList(SearchContext* context, MoveList* list)
 {
     Position* position = &context->position;
@@ -34,20 +32,6 @@ void buildRootMoveList(SearchContext* context, MoveList* list)
     }
     // 3. Highest value first; equal values keep the picker's order.
     sortMoveList(list);
-}
-
-void checkTime(SearchContext* context)
-{
-    // 1. The clock.
-    context->currentTime = getTimeMs();
-    // 2. The hard limit ends the search unless it is pondering.
-    if (context->maximumTime != 0 && context->currentTime - context->startTime >= context->maximumTime &&
-        getSearchState(context) == searchRunning && !isPonderMode(context))
-        setSearchState(context, searchStopped);
-    // 3. Every tenth check of all threads is a periodic report.
-    int32_t c = timeCheckCount.fetch_add(1, std::memory_order_relaxed);
-    if (c % PERIODIC_UPDATE_INTERVAL == 0 && context->eventHandler != nullptr)
-        context->eventHandler(periodicUpdate, context);
 }
 
 // The move's bits 0-15 with value in bits 16-31.

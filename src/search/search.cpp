@@ -12,8 +12,8 @@
 #include "search/hash.h"
 #include "search/history.h"
 #include "search/quiescence.h"
-#include "search/rootsearch.h"
 #include "search/searchcontext.h"
+#include "search/timecheck.h"
 #include "search/verification.h"
 #include "tablebase/registration.h"
 

@@ -9,7 +9,6 @@
 #include "core/position.h"
 #include "core/see.h"
 #include "evaluation/evaluation.h"
-#include "search/rootsearch.h"
 #include "search/search.h"
 #include "search/searchcontext.h"
 
