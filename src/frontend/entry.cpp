@@ -9,7 +9,7 @@
 #include "core/position.h"
 #include "evaluation/evaluationtables.h"
 #include "frontend/pgnwriter.h"
-#include "frontend/xboard.h"
+#include "frontend/uci.h"
 #include "search/coordination.h"
 #include "search/hash.h"
 #include "search/history.h"

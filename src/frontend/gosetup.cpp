@@ -2,7 +2,7 @@
 
 #include "core/makemove.h"
 #include "frontend/gamerecord.h"
-#include "frontend/xboard.h"
+#include "frontend/uci.h"
 #include "search/coordination.h"
 #include "search/searchcontext.h"
 

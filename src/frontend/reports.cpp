@@ -11,7 +11,7 @@
 #include "core/makemove.h"
 #include "core/move.h"
 #include "core/tools.h"
-#include "frontend/xboard.h"
+#include "frontend/uci.h"
 #include "search/coordination.h"
 #include "search/hash.h"
 #include "search/searchcontext.h"

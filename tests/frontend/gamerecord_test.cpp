@@ -8,7 +8,7 @@
 #include "core/move.h"
 #include "frontend/gamerecord.h"
 #include "frontend/gosetup.h"
-#include "frontend/xboard.h"
+#include "frontend/uci.h"
 #include "perft.h"
 #include "search/searchcontext.h"
 

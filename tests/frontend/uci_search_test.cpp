@@ -15,7 +15,7 @@
 #include "core/makemove.h"
 #include "core/move.h"
 #include "frontend/reports.h"
-#include "frontend/xboard.h"
+#include "frontend/uci.h"
 #include "program_testing.h"
 #include "search/coordination.h"
 #include "search/hash.h"
