@@ -46,19 +46,16 @@ bool isDeltaPruned(const Position* p, Move move, int standPat, int threatAgainst
 int searchQuiescence(SearchContext* context, int alpha, int beta, int ply, int quiescenceDepth, bool pvNode,
                      PrincipalVariation* line)
 {
-    Position* position = &context->position;
-    const int side = position->activeColor;
-    const bool inCheck = context->plyRecords[ply - 1].givesCheck != 0;
-    const bool collectLines = context->eventHandler != nullptr;
-
-    // 1. Nothing searched yet.
+    // 1. Nothing searched yet; the node is counted, the periodic time check
+    //    runs, and a stop is honoured once the root has a best move
+    //    (iteration 1 always completes).
+    NodeStart node;
     int bestValue = NO_VALUE;
-    line->length = 0;
-
-    // 2-3. Node count, the periodic time check, and a stop honoured once the
-    // root has a best move (iteration 1 always completes).
-    if (enterSearchNode(context))
+    if (!startNode(context, ply, line, &node))
         return 0;
+    Position* position = node.position;
+    const int side = node.side;
+    const bool inCheck = node.inCheck;
 
     // 4. Repetition within the half-move clock (no fifty-move test here).
     if (isRepeatedInKeyHistory(context))
@@ -123,16 +120,8 @@ int searchQuiescence(SearchContext* context, int alpha, int beta, int ply, int q
             return 0;
 
         // 11.6 A better move; beyond beta the node is cut off.
-        if (v > bestValue) {
-            bestValue = v;
-            if (collectLines)
-                prependPvMove(&childLine, line, move);
-            if (v > alpha) {
-                alpha = v;
-                if (v >= beta)
-                    return v;
-            }
-        }
+        if (takeMoveValue(v, move, &bestValue, &alpha, beta, &childLine, line, node.collectLines) == moveCutOff)
+            return v;
     }
 
     // 12. In check without a legal move: mated.

@@ -10,10 +10,10 @@
 
 #include <cstdint>
 
+#include "search/searchcontext.h"
 #include "tarvendil.h"
 
-struct PrincipalVariation;
-struct SearchContext;
+struct Position;
 
 constexpr int SEARCH_PLY_LIMIT = 64;       // a node this deep returns its static evaluation
 constexpr int NULL_MOVE_REDUCTION = 8;     // the null move is searched 4 plies shallower
@@ -27,6 +27,42 @@ bool isUnwinding(const SearchContext* context);
 // Counts the node, runs the time check every 65,536 nodes and honours a stop
 // once the root has a best move; true when the node must return at once.
 bool enterSearchNode(SearchContext* context);
+
+// The start of a quiescence or verification node: its working values, the
+// node's line emptied and the node entered as enterSearchNode does. False
+// when the node must return 0 at once.
+struct NodeStart {
+    Position* position;
+    int side;          // side to move
+    bool inCheck;      // the move that led here gives check
+    bool collectLines; // thread 0 builds principal-variation lines
+};
+bool startNode(SearchContext* context, int ply, PrincipalVariation* line, NodeStart* node);
+
+// How a searched move's value compares with the node's best so far.
+enum MoveOutcome {
+    moveNotBetter = 0, // not above the best value
+    moveBetter,        // a new best value, still at or below alpha
+    moveRaisedAlpha,   // above alpha: the node's best move so far
+    moveCutOff         // at or beyond beta: the node is cut off
+};
+
+// The tail of every move of the node searches: a better value becomes the
+// best value, the move and the child's line become the node's line (when
+// lines are collected), a value above alpha raises alpha.
+inline MoveOutcome takeMoveValue(int value, Move move, int* bestValue, int* alpha, int beta,
+                                 const PrincipalVariation* childLine, PrincipalVariation* line, bool collectLines)
+{
+    if (value <= *bestValue)
+        return moveNotBetter;
+    *bestValue = value;
+    if (collectLines)
+        prependPvMove(childLine, line, move);
+    if (value <= *alpha)
+        return moveBetter;
+    *alpha = value;
+    return value >= beta ? moveCutOff : moveRaisedAlpha;
+}
 
 // Narrows the window to the mate distance of ply (the lower bound only out
 // of check); true with the value to return when the window closes.

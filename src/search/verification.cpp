@@ -32,18 +32,15 @@ bool isSafeMove(const Position* position, Move move)
 int searchNullMoveVerification(SearchContext* context, int alpha, int beta, int ply, int depth, Move hashMove,
                                PrincipalVariation* line)
 {
-    Position* position = &context->position;
-    const int side = position->activeColor;
-    const bool inCheck = context->plyRecords[ply - 1].givesCheck != 0;
-    const bool collectLines = context->eventHandler != nullptr;
-
-    // 1. Nothing searched yet.
+    // 1. Nothing searched yet; node count, time check and stop handling as
+    //    in the main search.
+    NodeStart node;
     int best = NO_VALUE;
-    line->length = 0;
-
-    // 2. Node count, time check and stop handling as in the main search.
-    if (enterSearchNode(context))
+    if (!startNode(context, ply, line, &node))
         return 0;
+    Position* position = node.position;
+    const int side = node.side;
+    const bool inCheck = node.inCheck;
 
     // 3. Deep enough: no move is made from here on.
     if (ply >= SEARCH_PLY_LIMIT) {
@@ -78,16 +75,8 @@ int searchNullMoveVerification(SearchContext* context, int alpha, int beta, int 
         unmakeMove(context);
         if (isUnwinding(context))
             return 0;
-        if (v > best) {
-            best = v;
-            if (collectLines)
-                prependPvMove(&childLine, line, move);
-            if (v > alpha) {
-                alpha = v;
-                if (v >= beta)
-                    return v;
-            }
-        }
+        if (takeMoveValue(v, move, &best, &alpha, beta, &childLine, line, node.collectLines) == moveCutOff)
+            return v;
     }
 
     // 7. No legal move: stalemate (the node is not in check).
