@@ -144,7 +144,7 @@ void sendBestMove(SearchContext* context)
         state->ponderMove = NO_MOVE;
         sendLine("bestmove %s", bestText);
     }
-    // 6.
+    // 6. The answer is out: a later "stop" or "go" does not send it again.
     state->bestMoveSent = 1;
 }
 

@@ -316,12 +316,12 @@ static void handlePosition(const char* line)
         }
         count++;
     }
-    // 3.1 Fewer moves than before (by two or more): a new game.
+    // 4. Fewer moves than before (by two or more): a new game.
     if (count < previousMoveCount - 1) {
         newGameRequested = 1;
         protocolTemplateContext.expectedValue = 0;
     }
-    // 3.2
+    // 5. The move count that the next "position" is compared with.
     previousMoveCount = count;
 }
 
@@ -427,7 +427,7 @@ static void handleGo(const char* line)
         context->targetTime = target > 0 ? target : 1;
         context->maximumTime = maximum > 0 ? maximum : 1;
     }
-    // 7.
+    // 7. This search's bestmove is still to come, with draws valued 0.
     state->bestMoveSent = 0;
     context->drawValue[WHITE] = 0;
     context->drawValue[BLACK] = 0;

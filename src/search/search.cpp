@@ -283,18 +283,18 @@ int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, 
     if (depth < 2)
         return searchQuiescence(context, alpha, beta, ply, 0, pvNode, line);
 
-    // 3-4. Node count, the periodic time check, and a stop honoured once the
+    // 3. Node count, the periodic time check, and a stop honoured once the
     // root has a best move (iteration 1 always completes).
     if (enterSearchNode(context))
         return 0;
 
-    // 5-6. Fifty-move rule and repetition within the half-move clock.
+    // 4. Fifty-move rule and repetition within the half-move clock.
     if (position->halfMoveClock >= FIFTY_MOVE_PLIES)
         return context->drawValue[side];
     if (isRepeatedInKeyHistory(context))
         return context->drawValue[side];
 
-    // 7-8. Endgame tables (the probe comes with the tablebase modules), then
+    // 5. Endgame tables (the probe comes with the tablebase modules), then
     //      the king-and-pawn endings the bitbase knows as drawn.
     if (ply >= 2) {
         const bool tablebaseCandidate = (pvNode || depth >= TABLEBASE_DEPTH) &&
@@ -305,7 +305,7 @@ int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, 
             return 0;
     }
 
-    // 9. Transposition table: its move, and a cut-off outside PV nodes when
+    // 6. Transposition table: its move, and a cut-off outside PV nodes when
     //    the entry is deep enough and its bound decides the window.
     HashEntry entry;
     if (probeHashEntry(context->hashTable, position->hashValue, &entry) != nullptr) {
@@ -334,20 +334,20 @@ int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, 
         }
     }
 
-    // 10. Deep enough: no move is made from here on.
+    // 7. Deep enough: no move is made from here on.
     if (ply >= SEARCH_PLY_LIMIT)
         return evaluateNode(context);
 
-    // 11. Mate-distance bounds: no result can beat a mate from this ply.
+    // 8. Mate-distance bounds: no result can beat a mate from this ply.
     const int alphaPassedIn = alpha;
     int boundValue;
     if (narrowToMateDistance(&alpha, &beta, ply, inCheck, &boundValue))
         return boundValue;
 
-    // 12. The move-independent part of this ply's undo record.
+    // 9. The move-independent part of this ply's undo record.
     savePlyState(context);
 
-    // 13. Null move: a pass that still fails high cuts the node off (verified
+    // 10. Null move: a pass that still fails high cuts the node off (verified
     //     in deep nodes); one that fails low names the threat, and a big
     //     threat connected with a reduced move forbids reductions here.
     if (depth >= NULL_MOVE_DEPTH && !inCheck && !pvNode && alpha > NO_VALUE &&
@@ -372,7 +372,7 @@ int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, 
         }
     }
 
-    // 17. Internal iterative deepening finds a first move for a PV node without one.
+    // 11. Internal iterative deepening finds a first move for a PV node without one.
     if (depth >= IID_DEPTH && pvNode && hashMove == NO_MOVE) {
         int v = searchNode(context, alpha, beta, ply, depth - IID_REDUCTION, true, false, &childLine);
         if (isUnwinding(context))
@@ -386,7 +386,7 @@ int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, 
             hashMove = (Move)childLine.moves[0];
     }
 
-    // 18. Node futility: far below alpha only forcing moves are tried, and
+    // 12. Node futility: far below alpha only forcing moves are tried, and
     //     the static evaluation stands for the rest.
     const bool seventhPawn = hasPawnOnSeventh(position);
     if (!pvNode && depth <= PRUNING_DEPTH && !inCheck && !seventhPawn) {
@@ -400,12 +400,12 @@ int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, 
         }
     }
 
-    // 19. Killers of two plies up as the second pair.
+    // 13. Killers of two plies up as the second pair.
     PlyRecord* record = &context->plyRecords[ply];
     record->killerMoves[2] = ply >= 2 ? context->plyRecords[ply - 2].killerMoves[0] : NO_MOVE;
     record->killerMoves[3] = ply >= 2 ? context->plyRecords[ply - 2].killerMoves[1] : NO_MOVE;
 
-    // 20. The staged list: no plain quiet moves in a futile node.
+    // 14. The staged list: no plain quiet moves in a futile node.
     MoveList list;
     if (futile)
         initReducedMoveList(&list, position, record->killerMoves, context->historyValues, hashMove, inCheck);
@@ -415,33 +415,33 @@ int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, 
     const int quietMovesBeforePruning = plies + (plies & 1);
     int evasionCount = 0;
 
-    // 21-29. The move loop.
+    // 15. The move loop.
     for (Move move = getNextMove(&list); move != NO_MOVE; move = getNextMove(&list)) {
         const int stage = moveStageSequence[list.stageIndex];
         if (stage == stageEvasions)
             evasionCount = list.count;
 
-        // 22. Classify the move before it is made.
+        // 16. Classify the move before it is made.
         const MoveClass k = classifyMove(context, move, previousMove);
         const int historyIndex = k.quiet ? getHistoryIndex(move, position) : 0;
 
-        // 23. History pruning of late quiet moves that rarely cut off.
+        // 17. History pruning of late quiet moves that rarely cut off.
         if (historyPruning && k.quiet && quietMoves >= quietMovesBeforePruning &&
             bestValue > -MATE_VALUE_FOR_HASH &&
             isPrunedByHistory(context, move, historyIndex, plies, threatMove))
             continue;
 
-        // 24. Make it; a move that leaves the king attacked is no move.
+        // 18. Make it; a move that leaves the king attacked is no move.
         if (!makeLegalSearchMove(context, move))
             continue;
         const bool givesCheck = !isNotInCheck(position);
         record->givesCheck = givesCheck ? 1 : 0;
 
-        // 25. Extensions.
+        // 19. Extensions.
         const int extension = getExtension(context, move, &k, givesCheck, inCheck, pvNode, evasionCount, depth);
         int newDepth = depth + extension - 2;
 
-        // 26. Late-move reduction of quiet and late moves in non-PV nodes.
+        // 20. Late-move reduction of quiet and late moves in non-PV nodes.
         bool reduceMove = false;
         if (!inCheck && extension == 0 && legalMoves >= 3 && depth >= REDUCTION_DEPTH &&
             stage != stageCaptures && !isPawnPassedOn(getToSquare(move), getToSquare(move), position) &&
@@ -450,7 +450,7 @@ int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, 
             reduceMove = true;
         }
 
-        // 27. Principal-variation search of the move; a stopped child is
+        // 21. Principal-variation search of the move; a stopped child is
         //     not searched again, its value is void.
         int v;
         if (pvNode && bestValue > NO_VALUE) {
@@ -463,7 +463,7 @@ int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, 
                 v = -searchNode(context, -beta, -alpha, ply + 1, depth - 2, pvNode, false, &childLine);
         }
 
-        // 28. Take it back and count it; a stop discards the value.
+        // 22. Take it back and count it; a stop discards the value.
         unmakeMove(context);
         legalMoves++;
         if (k.quiet && quietMoves < MAX_QUIET_MOVES)
@@ -471,7 +471,7 @@ int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, 
         if (isUnwinding(context))
             return 0;
 
-        // 29. A better move; beyond beta the node is cut off.
+        // 23. A better move; beyond beta the node is cut off.
         const MoveOutcome outcome =
             takeMoveValue(v, move, &bestValue, &alpha, beta, &childLine, line, collectLines);
         if (outcome >= moveRaisedAlpha)
@@ -480,12 +480,12 @@ int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, 
             break;
     }
 
-    // 30. No legal move: mated in check, else stalemate. A futile node keeps
+    // 24. No legal move: mated in check, else stalemate. A futile node keeps
     //     its static value.
     if (bestValue == NO_VALUE)
         bestValue = inCheck ? ply - VALUE_MATE : context->drawValue[side];
 
-    // 31. History and killers learn from the best move; the result is stored.
+    // 25. History and killers learn from the best move; the result is stored.
     updateHistoryAndKillers(context, bestMove, bestValue, beta, plies, quietIndexes, quietMoves);
     return storeNodeResult(context, bestValue, bestMove, alphaPassedIn, beta, ply, plies);
 }

@@ -42,17 +42,17 @@ int searchNullMoveVerification(SearchContext* context, int alpha, int beta, int 
     const int side = node.side;
     const bool inCheck = node.inCheck;
 
-    // 3. Deep enough: no move is made from here on.
+    // 2. Deep enough: no move is made from here on.
     if (ply >= SEARCH_PLY_LIMIT) {
         EvaluationState state;
         return evaluatePosition(position, &state, context->pawnHashTable, context->evalHashTable);
     }
 
-    // 4. Repetition; no fifty-move test, no tables, no mate-distance bounds.
+    // 3. Repetition; no fifty-move test, no tables, no mate-distance bounds.
     if (isRepeatedInKeyHistory(context))
         return context->drawValue[side];
 
-    // 5. The standard plan (evasions in check) with the killers as they stand
+    // 4. The standard plan (evasions in check) with the killers as they stand
     //    and the hash move first.
     PlyRecord* record = &context->plyRecords[ply];
     MoveList list;
@@ -62,7 +62,7 @@ int searchNullMoveVerification(SearchContext* context, int alpha, int beta, int 
     childLine.moves[0] = (uint16_t)NO_MOVE;
     childLine.length = 0;
 
-    // 6. Every legal move, a checking move without losing depth.
+    // 5. Every legal move, a checking move without losing depth.
     bool anyLegal = false;
     for (Move move = getNextMove(&list); move != NO_MOVE; move = getNextMove(&list)) {
         if (!makeLegalSearchMove(context, move))
@@ -79,7 +79,7 @@ int searchNullMoveVerification(SearchContext* context, int alpha, int beta, int 
             return v;
     }
 
-    // 7. No legal move: stalemate (the node is not in check).
+    // 6. No legal move: stalemate (the node is not in check).
     return anyLegal ? best : context->drawValue[side];
 }
 
