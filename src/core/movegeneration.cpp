@@ -123,8 +123,8 @@ void addPieceTargets(MoveList* list, int from, Bitboard targets, bool recordTarg
         addCapturesFromSquare(list, p, from, captures);
 }
 
-// The capture stages (promotions, pawn, piece and king captures); recordTargets adds the target sets
-// and the king's castling targets.
+// The capture stages (promotions, pawn, piece and king captures);
+// recordTargets adds the target sets and the king's castling targets.
 void generateCaptureStage(MoveList* list, bool recordTargets)
 {
     const Position* p = list->position;

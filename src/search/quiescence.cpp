@@ -14,6 +14,8 @@
 namespace {
 
 constexpr int NO_VALUE = -VALUE_MATE;
+// Delta pruning's safety margin: a larger one searches more hopeless
+// captures, a smaller one misses captures that positional gains lift to alpha.
 constexpr int DELTA_MARGIN = 50;
 
 // A capture that cannot lift the stand-pat value to alpha, even with the

@@ -18,9 +18,12 @@ struct PrincipalVariation;
 struct SearchContext;
 
 constexpr int MAX_ITERATION = 64;
-constexpr int ASPIRATION_WIDTH = 20;     // first window: centre +- 20
-constexpr int ASPIRATION_WIDENING = 10;  // each failure widens by 10
-constexpr int ASPIRATION_FAILURES = 5;   // the fifth repetition uses the full window
+// The first root move is searched in a window of centre +- 20, widened by 10
+// on each failure and opened fully at the fifth: a narrow window cuts more
+// nodes but fails, and is searched again, more often.
+constexpr int ASPIRATION_WIDTH = 20;
+constexpr int ASPIRATION_WIDENING = 10;
+constexpr int ASPIRATION_FAILURES = 5;
 constexpr int EASY_MOVE_MARGIN = 150;    // first root move this far ahead after iteration 1
 constexpr int VALUE_DROP_MARGIN = 50;    // a drop larger than this is a failing iteration
 

@@ -19,21 +19,39 @@
 
 namespace {
 
-constexpr int NO_VALUE = -VALUE_MATE;         // no move searched yet
-constexpr int TIME_CHECK_MASK = 65535;        // checkTime every 65536 nodes
+// Depths are in half plies (2 units a ply).
+constexpr int NO_VALUE = -VALUE_MATE; // no move searched yet
+// checkTime every 65536 nodes: often enough to keep the hard limit within a
+// few milliseconds, rarely enough that reading the clock costs nothing.
+constexpr int TIME_CHECK_MASK = 65535;
 constexpr int FIFTY_MOVE_PLIES = 100;
-constexpr int TABLEBASE_MEN = 5;              // largest tables probed in the search
-constexpr int TABLEBASE_DEPTH = 12;           // non-PV nodes probe from this depth on
+// Largest tables probed in the search, and the depth from which non-PV nodes
+// probe: a probe reads a file, so shallow nodes would pay more than they gain.
+constexpr int TABLEBASE_MEN = 5;
+constexpr int TABLEBASE_DEPTH = 12;
+// From 4 plies on a king-and-pawn ending the evaluation scores as a draw
+// ends the node at once; shallower subtrees are cheap enough to search.
 constexpr int KING_PAWN_DRAW_DEPTH = 8;
+// The null move from 2 plies on; shallower nodes gain too little from it.
 constexpr int NULL_MOVE_DEPTH = 4;
-constexpr int NULL_MOVE_MOBILITY = 6;         // zugzwang guard: moves of the unpinned pieces
+// Zugzwang guard: without 6 moves of unpinned pieces passing may be the best
+// move, and the null move would cut off wrongly.
+constexpr int NULL_MOVE_MOBILITY = 6;
+// Threat detection from 3 plies on: a threat found forbids reductions, which
+// costs nodes that shallow nodes cannot repay.
 constexpr int THREAT_DEPTH = 6;
+// Internal iterative deepening from 3 plies on, 2 plies shallower: a first
+// move for a PV node without one, worth its extra search only in deep nodes.
 constexpr int IID_DEPTH = 6;
 constexpr int IID_REDUCTION = 4;
-constexpr int PRUNING_DEPTH = 12;             // futility and history pruning up to 6 plies
+// Futility and history pruning up to 6 plies: deeper, a wrongly pruned move
+// would cost too much.
+constexpr int PRUNING_DEPTH = 12;
+// Late moves are reduced by one ply from 3 plies on: a larger reduction would
+// save more nodes and miss more quiet resources.
 constexpr int REDUCTION_DEPTH = 6;
 constexpr int REDUCTION = 2;
-constexpr int MAX_QUIET_MOVES = 250;          // more than the legal moves of any position
+constexpr int MAX_QUIET_MOVES = 250; // more than the legal moves of any position
 
 // Static evaluation of the context's position with its caches.
 int evaluateNode(SearchContext* context)

@@ -16,8 +16,12 @@
 struct Position;
 
 constexpr int SEARCH_PLY_LIMIT = 64;       // a node this deep returns its static evaluation
-constexpr int NULL_MOVE_REDUCTION = 8;     // the null move is searched 4 plies shallower
-constexpr int VERIFICATION_REDUCTION = 10; // a null-move cut-off is verified 5 plies shallower
+// The null move is searched 4 plies shallower: a smaller reduction sees more
+// threats and saves fewer nodes.
+constexpr int NULL_MOVE_REDUCTION = 8;
+// A null-move cut-off is verified 5 plies shallower, and only in nodes deeper
+// than that: the verification finds zugzwangs at a fraction of a full search.
+constexpr int VERIFICATION_REDUCTION = 10;
 constexpr int NULL_MOVE_VALUE_CAP = 29900; // an unverified null-move cut-off never claims a mate
 
 // True while a stopped search unwinds (from iteration 2 on every node then
