@@ -1,8 +1,10 @@
 #include "search/hash.h"
 
+#include <sys/mman.h>
+
 #include <cstddef>
 #include <cstdint>
-#include <new>
+#include <cstdlib>
 
 #include "core/io.h"
 
@@ -80,6 +82,33 @@ inline int getStoredDate(const HashEntry* entry)
 
 inline bool isNoMove(Move move) { return (move & 0xFFFF) == NO_MOVE; }
 
+constexpr size_t HUGE_PAGE_BYTES = size_t(2) << 20;
+
+// No array beyond the user address space (x86-64: 2^47 bytes; i386: the
+// largest object size) is ever asked for.
+constexpr uint64_t LARGEST_ARRAY_BYTES =
+    sizeof(void*) == 8 ? uint64_t(1) << 47 : static_cast<uint64_t>(PTRDIFF_MAX);
+
+// An array of count entries, or null when it cannot be addressed or had.
+// One of 2 MiB or more starts on a 2 MiB boundary and is offered to the
+// kernel for huge pages: the probes of a large table then miss the address
+// translation cache far less often.
+HashEntry* allocateEntries(uint64_t count)
+{
+    if (count > LARGEST_ARRAY_BYTES / sizeof(HashEntry))
+        return nullptr;
+    const size_t bytes = static_cast<size_t>(count) * sizeof(HashEntry);
+    const size_t alignment = bytes >= HUGE_PAGE_BYTES ? HUGE_PAGE_BYTES : alignof(HashEntry);
+    void* memory = nullptr;
+    if (posix_memalign(&memory, alignment, bytes) != 0)
+        return nullptr;
+#ifdef MADV_HUGEPAGE
+    if (alignment == HUGE_PAGE_BYTES)
+        madvise(memory, bytes - bytes % HUGE_PAGE_BYTES, MADV_HUGEPAGE);
+#endif
+    return static_cast<HashEntry*>(memory);
+}
+
 } // namespace
 
 void resetHashTable(HashTable* table)
@@ -95,11 +124,8 @@ int setHashTableSize(HashTable* table, int n)
     int exponent = n < 0 ? 0 : (n > MAX_HASH_SIZE_EXPONENT ? MAX_HASH_SIZE_EXPONENT : n);
     uint64_t count = (1ULL << exponent) + BUCKET_SIZE - 1;
 
-    // 2. Allocate the new array while the old one is still in place; an array
-    //    that cannot be addressed (i386: beyond 2 GiB) is never asked for.
-    HashEntry* entries = nullptr;
-    if (count <= static_cast<uint64_t>(PTRDIFF_MAX) / sizeof(HashEntry))
-        entries = new (std::nothrow) HashEntry[static_cast<size_t>(count)];
+    // 2. Allocate the new array while the old one is still in place.
+    HashEntry* entries = allocateEntries(count);
 
     // 3. On failure keep the old table as it is.
     if (entries == nullptr) {
@@ -111,12 +137,18 @@ int setHashTableSize(HashTable* table, int n)
     }
 
     // 4. Only now release the old array and take over the new size.
-    delete[] table->entries;
+    free(table->entries);
     table->entries = entries;
     table->sizeExponent = exponent;
     table->entryCount = count;
     table->indexMask = (1ULL << exponent) - 1;
     return 0;
+}
+
+void freeHashTable(HashTable* table)
+{
+    free(table->entries);
+    resetHashTable(table);
 }
 
 void clearHashTable(HashTable* table)
@@ -268,13 +300,6 @@ uint64_t packHashData(int value, int depth, int moveDepth, Move move, int date, 
            static_cast<uint64_t>(move & 0xFFFF) << 32 | static_cast<uint64_t>(date & 0xFF) << 48 |
            static_cast<uint64_t>(bound & 0xFF) << 56;
 }
-
-uint32_t getHashValue(const HashEntry* entry) { return static_cast<uint32_t>(entry->data); }
-uint64_t getHashDepth(const HashEntry* entry) { return entry->data >> 16; }
-uint64_t getHashMoveDepth(const HashEntry* entry) { return entry->data >> 24; }
-uint64_t getHashMove(const HashEntry* entry) { return entry->data >> 32; }
-uint64_t getHashDate(const HashEntry* entry) { return entry->data >> 48; }
-uint64_t getHashFlag(const HashEntry* entry) { return entry->data >> 56; }
 
 Move toStoredMove(Move move) { return move; }
 

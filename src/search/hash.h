@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "tarvendil.h"
@@ -46,11 +47,14 @@ extern HashTable defaultHashTable;  // contexts outside the search threads
 
 // Forgets the entry array without freeing it (start-up only).
 void resetHashTable(HashTable* table);
-// Allocates 2^min(n, 56) + 3 entries (contents undefined) and then frees the
-// old array. Returns 0, or -1 when the new array does not fit the address
+// Allocates 2^min(n, 56) + 3 entries (contents undefined; an array of 2 MiB
+// or more on 2 MiB boundaries, offered to the kernel for huge pages) and then
+// frees the old array. Returns 0, or -1 when the new array does not fit the address
 // space or cannot be allocated: the old array, size and contents are kept and
 // a "###" message is printed.
 int setHashTableSize(HashTable* table, int n);
+// Frees the entry array and forgets it (tables made outside the search).
+void freeHashTable(HashTable* table);
 // Every entry empty, date 0, usedCount 0.
 void clearHashTable(HashTable* table);
 void initialiseDefaultHashTable();
@@ -67,6 +71,18 @@ void setHashSizeMb(unsigned int megabytes);
 // found; on a miss returns null. The copy is what the caller reads: the
 // shared entry may change at any time.
 HashEntry* probeHashEntry(HashTable* table, uint64_t key, HashEntry* found);
+// Starts loading the bucket of key into the cache, so that a probe soon
+// after finds it there; it reads and changes nothing. A bucket of four
+// 16-byte entries may straddle two cache lines: both are asked for.
+inline void prefetchHashBucket(const HashTable* table, uint64_t key)
+{
+    if (table->entries == nullptr)
+        return;
+    const HashEntry* bucket = table->entries + static_cast<size_t>(key & table->indexMask);
+    __builtin_prefetch(bucket);
+    __builtin_prefetch(bucket + 3);
+}
+
 // Stores a result with the bucket's replacement rules. value is node-relative
 // (see adjustMateValueForHash), depth in plies within -128..127.
 void storeHashEntry(HashTable* table, uint64_t key, int value, int depth, Move move, int bound);
@@ -79,12 +95,12 @@ uint64_t packHashData(int value, int depth, int moveDepth, Move move, int date, 
 // Field readers of an entry copy: each returns the data word shifted down to
 // its field; the caller takes the low bits (value: signed 16; depth and move
 // depth: signed 8; move: 16; date and bound: 8).
-uint32_t getHashValue(const HashEntry* entry);
-uint64_t getHashDepth(const HashEntry* entry);
-uint64_t getHashMoveDepth(const HashEntry* entry);
-uint64_t getHashMove(const HashEntry* entry);
-uint64_t getHashDate(const HashEntry* entry);
-uint64_t getHashFlag(const HashEntry* entry);
+inline uint32_t getHashValue(const HashEntry* entry) { return static_cast<uint32_t>(entry->data); }
+inline uint64_t getHashDepth(const HashEntry* entry) { return entry->data >> 16; }
+inline uint64_t getHashMoveDepth(const HashEntry* entry) { return entry->data >> 24; }
+inline uint64_t getHashMove(const HashEntry* entry) { return entry->data >> 32; }
+inline uint64_t getHashDate(const HashEntry* entry) { return entry->data >> 48; }
+inline uint64_t getHashFlag(const HashEntry* entry) { return entry->data >> 56; }
 // The move as it goes into a store (only its low 16 bits are kept).
 Move toStoredMove(Move move);
 

@@ -24,7 +24,7 @@ protected:
         clearHashTable(&table);
     }
 
-    void TearDown() override { delete[] table.entries; }
+    void TearDown() override { freeHashTable(&table); }
 
     // The n-th key of the bucket at index: all of them address the same four entries.
     uint64_t keyInBucket(uint64_t index, int n) const
@@ -451,5 +451,5 @@ TEST(HashConcurrency, ProbesNeverReturnDataOfAnotherKey)
 
     EXPECT_EQ(wrongHits.load(), 0);
     EXPECT_GT(hits.load(), 0);
-    delete[] table.entries;
+    freeHashTable(&table);
 }
