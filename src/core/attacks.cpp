@@ -17,12 +17,6 @@ Bitboard getAttackers(const Position* p, int square, int colour, Bitboard occupa
            (pieceAttacks[PAWN | (1 - colour)][square] & code[PAWN | colour]);
 }
 
-int isNotInCheck(const Position* p)
-{
-    int c = p->activeColor;
-    return getAttackers(p, p->kingSquare[c], 1 - c, p->occupied) == 0;
-}
-
 int isPositionLegal(const Position* p)
 {
     int c = p->activeColor;
@@ -256,11 +250,6 @@ int isPassedPawn(const Position* p, int square, int colour)
 {
     Bitboard ahead = frontFile[colour][square] | adjacentAhead[colour][square];
     return (ahead & p->piecesOfCode[PAWN | (1 - colour)]) == 0;
-}
-
-int getNonPawnCount(const Position* p, int colour)
-{
-    return p->pieceCount[colour] - p->pawnCount[colour];
 }
 
 bool hasMoreThanKing(const Position* p, int colour) { return p->pieceCount[colour] > 1; }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/position.h"
 #include "tarvendil.h"
 
 struct Position;
@@ -14,7 +15,11 @@ struct Position;
 Bitboard getAttackers(const Position* p, int square, int colour, Bitboard occupancy);
 
 // 1 when the king of the side to move is not attacked, 0 when in check.
-int isNotInCheck(const Position* p);
+inline int isNotInCheck(const Position* p)
+{
+    const int c = p->activeColor;
+    return getAttackers(p, p->kingSquare[c], 1 - c, p->occupied) == 0;
+}
 // 1 when the king of the side not to move is not attacked.
 int isPositionLegal(const Position* p);
 
@@ -43,7 +48,8 @@ int isPawnPassedOn(int pawnSquare, int square, const Position* p);
 // the adjacent files, seen from the colour.
 int isPassedPawn(const Position* p, int square, int colour);
 
-int getNonPawnCount(const Position* p, int colour); // the king counts
+// The king counts.
+inline int getNonPawnCount(const Position* p, int colour) { return p->pieceCount[colour] - p->pawnCount[colour]; }
 bool hasMoreThanKing(const Position* p, int colour);
 bool hasPiecesOfCode(const Position* p, int code);
 Bitboard getRooksAndQueens(const Position* p, int colour);

@@ -9,6 +9,7 @@ static void startList(MoveList* list, Position* position, Move* killers, uint16_
     list->position = position;
     list->killers = killers;
     list->history = history;
+    list->historyMaterialIndex = position ? getHistoryMaterialIndex(position) : 0;
     list->hashMove = hashMove;
     list->next = 0;
     list->count = 0;
@@ -116,17 +117,3 @@ void fillHistoryPieceOffsets()
         historyPieceOffset[code] = code < KING ? 0 : 4096 * (whiteSlot[code] + 6 * colourOf(code));
 }
 
-// Knights, bishops, rooks and queens of a colour, capped at 7 for the index.
-static int getCappedPieceCount(const Position* position, int colour)
-{
-    int pieces = position->pieceCount[colour] - position->pawnCount[colour] - 1;
-    return pieces > 7 ? 7 : pieces;
-}
-
-int getHistoryIndex(Move move, const Position* position)
-{
-    int from = move & 63;
-    int to = (move >> 6) & 63;
-    return historyPieceOffset[position->board[from]] + getCappedPieceCount(position, WHITE) * 64 +
-           getCappedPieceCount(position, BLACK) * 512 + to;
-}

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/position.h"
 #include "tarvendil.h"
 
 struct Position;
@@ -104,6 +105,7 @@ struct MoveList {
     int stageIndex;
     int targetSetCount;
     uint16_t* history;      // historyValues of the searching context, or null
+    int historyMaterialIndex; // getHistoryMaterialIndex of the position, once for all its moves
 };
 
 void initMoveList(MoveList* list, Position* position, Move* killers, uint16_t* history,
@@ -123,8 +125,31 @@ void fillHistoryPieceOffsets();
 
 // historyPieceOffset[piece on the from square] + min(w, 7) * 64
 // + min(b, 7) * 512 + to square, with w and b the white and black knights,
-// bishops, rooks and queens on the board (position before the move).
-int getHistoryIndex(Move move, const Position* position);
+// bishops, rooks and queens on the board (position before the move). The
+// material part is the same for every move of a position: a move list takes
+// it once, and its generators and the search's move loop read it there.
+inline int getHistoryMaterialIndex(const Position* position)
+{
+    const int white = position->pieceCount[WHITE] - position->pawnCount[WHITE] - 1;
+    const int black = position->pieceCount[BLACK] - position->pawnCount[BLACK] - 1;
+    return (white > 7 ? 7 : white) * 64 + (black > 7 ? 7 : black) * 512;
+}
+
+inline int getHistoryIndexWith(int materialIndex, Move move, const Position* position)
+{
+    return historyPieceOffset[position->board[getFromSquare(move)]] + materialIndex + getToSquare(move);
+}
+
+inline int getHistoryIndex(Move move, const Position* position)
+{
+    return getHistoryIndexWith(getHistoryMaterialIndex(position), move, position);
+}
+
+// The history index of a move of the list's position.
+inline int getListHistoryIndex(const MoveList* list, Move move)
+{
+    return getHistoryIndexWith(list->historyMaterialIndex, move, list->position);
+}
 
 // Comparator for sorting: negative when a has the higher signed value.
 int compareMoveValues(const Move* a, const Move* b);

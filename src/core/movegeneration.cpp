@@ -27,7 +27,7 @@ inline Bitboard relativeRank(int colour, int rank) { return rankMask[colour == W
 // for lists without a history table).
 inline int quietValue(const MoveList* list, Move move)
 {
-    const int history = list->history ? list->history[getHistoryIndex(move, list->position)] : 0;
+    const int history = list->history ? list->history[getListHistoryIndex(list, move)] : 0;
     return history + QUIET_MOVE_BASE;
 }
 

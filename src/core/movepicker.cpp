@@ -37,14 +37,6 @@ int initialiseMoveGeneration()
     return 0;
 }
 
-bool isQuietMove(Move move, const Position* position)
-{
-    const int from = getFromSquare(move);
-    const int to = getToSquare(move);
-    return position->board[to] == 0 && getPromotionPiece(move) == 0 &&
-           !(to == position->enPassantSquare && pieceType(position->board[from]) == PAWN);
-}
-
 int getPromotionOrderValue(const int32_t* board, int to, int promotionPiece)
 {
     return promotionOrderValue[promotionPiece] + 6 * captureOrderKey[board[to]];

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/move.h"
+#include "core/position.h"
 #include "tarvendil.h"
 
 struct Position;
@@ -30,7 +31,13 @@ Move getNextMove(MoveList* list);
 
 // The to square is empty, there is no promotion, and it is not an
 // en-passant capture.
-bool isQuietMove(Move move, const Position* position);
+inline bool isQuietMove(Move move, const Position* position)
+{
+    const int from = getFromSquare(move);
+    const int to = getToSquare(move);
+    return position->board[to] == 0 && getPromotionPiece(move) == 0 &&
+           !(to == position->enPassantSquare && pieceType(position->board[from]) == PAWN);
+}
 
 // promotionOrderValue of the new piece + 6 * captureOrderKey of the piece
 // on the to square.

@@ -60,6 +60,24 @@ int evaluateNode(SearchContext* context)
     return evaluatePosition(&context->position, &state, context->pawnHashTable, context->evalHashTable);
 }
 
+// The static evaluation of a node, computed when a step first needs it and
+// reused by the later steps. The value is a function of the position alone
+// (the caches keep full keys), and the position is the node's own again at
+// every step: the null move and the searches in between are taken back.
+struct StaticValue {
+    bool known;
+    int value;
+};
+
+int getStaticValue(SearchContext* context, StaticValue* node)
+{
+    if (!node->known) {
+        node->value = evaluateNode(context);
+        node->known = true;
+    }
+    return node->value;
+}
+
 // Side to move has a pawn one step from promotion.
 bool hasPawnOnSeventh(const Position* p)
 {
@@ -214,7 +232,7 @@ struct NullMoveResult {
 // only after a reduced search of the node's own moves confirms it.
 static NullMoveOutcome searchNullMove(SearchContext* context, int alpha, int beta, int ply, int depth, bool reduced,
                                       Move previousMove, Move hashMove, PrincipalVariation* childLine,
-                                      NullMoveResult* result)
+                                      StaticValue* staticValue, NullMoveResult* result)
 {
     Position* position = &context->position;
     result->threatMove = NO_MOVE;
@@ -222,6 +240,7 @@ static NullMoveOutcome searchNullMove(SearchContext* context, int alpha, int bet
 
     // 1. Pass and search 4 plies shallower; the reply found is the threat.
     makeSearchMove(context, 0);
+    prefetchHashBucket(context->hashTable, position->hashValue);
     context->plyRecords[ply].givesCheck = 0;
     const int v =
         -searchNode(context, -beta, -beta + 1, ply + 1, depth - NULL_MOVE_REDUCTION, false, false, childLine);
@@ -254,7 +273,7 @@ static NullMoveOutcome searchNullMove(SearchContext* context, int alpha, int bet
     //    move forbids reductions here.
     if (reduced && depth >= THREAT_DEPTH && result->threatMove != NO_MOVE &&
         isThreatConnected(previousMove, result->threatMove, position) &&
-        evaluateNode(context) - v >= threatLimit.load(std::memory_order_relaxed))
+        getStaticValue(context, staticValue) - v >= threatLimit.load(std::memory_order_relaxed))
         result->threat = true;
     return nullMoveNoCutOff;
 }
@@ -290,6 +309,7 @@ int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, 
     int legalMoves = 0;
     int quietMoves = 0;
     int quietIndexes[MAX_QUIET_MOVES];
+    StaticValue staticValue = {false, 0};
     PrincipalVariation childLine;
     childLine.moves[0] = (uint16_t)NO_MOVE;
     childLine.length = 0;
@@ -356,7 +376,7 @@ int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, 
 
     // 7. Deep enough: no move is made from here on.
     if (ply >= SEARCH_PLY_LIMIT)
-        return evaluateNode(context);
+        return getStaticValue(context, &staticValue);
 
     // 8. Mate-distance bounds: no result can beat a mate from this ply.
     const int alphaPassedIn = alpha;
@@ -375,7 +395,8 @@ int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, 
         countUnpinnedMobility(position, side, NULL_MOVE_MOBILITY) >= NULL_MOVE_MOBILITY) {
         NullMoveResult pass;
         const NullMoveOutcome outcome =
-            searchNullMove(context, alpha, beta, ply, depth, reduced, previousMove, hashMove, &childLine, &pass);
+            searchNullMove(context, alpha, beta, ply, depth, reduced, previousMove, hashMove, &childLine,
+                           &staticValue, &pass);
         if (outcome == nullMoveUnwinding)
             return 0;
         threatMove = pass.threatMove;
@@ -412,7 +433,7 @@ int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, 
     if (!pvNode && depth <= PRUNING_DEPTH && !inCheck && !seventhPawn) {
         const int margin = futilityMargin[plies - 1];
         if (evaluateMaterial(position) < alpha - margin) {
-            const int e = evaluateNode(context);
+            const int e = getStaticValue(context, &staticValue);
             if (e < alpha - margin) {
                 futile = true;
                 bestValue = e;
@@ -443,7 +464,7 @@ int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, 
 
         // 16. Classify the move before it is made.
         const MoveClass k = classifyMove(context, move, previousMove);
-        const int historyIndex = k.quiet ? getHistoryIndex(move, position) : 0;
+        const int historyIndex = k.quiet ? getListHistoryIndex(&list, move) : 0;
 
         // 17. History pruning of late quiet moves that rarely cut off.
         if (historyPruning && k.quiet && quietMoves >= quietMovesBeforePruning &&
@@ -454,6 +475,7 @@ int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, 
         // 18. Make it; a move that leaves the king attacked is no move.
         if (!makeLegalSearchMove(context, move))
             continue;
+        prefetchHashBucket(context->hashTable, position->hashValue);
         const bool givesCheck = !isNotInCheck(position);
         record->givesCheck = givesCheck ? 1 : 0;
 
