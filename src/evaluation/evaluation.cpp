@@ -241,10 +241,16 @@ int finishEvaluation(const Position* position, const EvaluationState* state)
 int evaluatePosition(const Position* position, EvaluationState* state, PawnHashEntry* pawnHashTable,
                      EvalHashEntry* evalHashTable)
 {
-    // 1. The thread's shelter cache; no threat seen yet.
+    // 1. The thread's shelter cache; no threat seen yet. The kings' shelter
+    //    entries are read only after the pawn and piece terms: they are asked
+    //    for now, so that they are in the cache by then.
     state->evalHashTable = evalHashTable;
     state->maxThreat[WHITE] = 0;
     state->maxThreat[BLACK] = 0;
+    if (evalHashTable) {
+        __builtin_prefetch(&evalHashTable[computeShelterKey(position, WHITE) & EVAL_HASH_MASK]);
+        __builtin_prefetch(&evalHashTable[computeShelterKey(position, BLACK) & EVAL_HASH_MASK]);
+    }
 
     // 2. Pawn structure, from the cache when the pawn key is known.
     evaluatePawnStage(position, state, pawnHashTable);
