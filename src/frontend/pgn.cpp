@@ -434,7 +434,7 @@ static MoveNode* parseLine(const char* text, size_t* cursor, const Position* sta
             // 11. The move made; a black move completes a full move, so the
             //     next node carries the real move number.
             makeMove(context, move);
-            if (context->position.activeColor == WHITE)
+            if (context->position.activeColor == WHITE && context->position.moveNumber < INT32_MAX)
                 context->position.moveNumber++;
             setContextPosition(context, &context->position);
             // 12. The rest of the token (check marks, annotations).
