@@ -10,6 +10,7 @@
 
 #include "core/attacks.h"
 #include "core/bitboard.h"
+#include "core/fen.h"
 #include "core/io.h"
 #include "core/makemove.h"
 #include "core/move.h"
@@ -19,6 +20,8 @@
 #include "frontend/gamerecord.h"
 #include "frontend/gosetup.h"
 #include "frontend/xboard.h"
+#include "search/history.h"
+#include "search/rootsearch.h"
 #include "search/searchcontext.h"
 
 char sanPieceLetters[16];
@@ -431,7 +434,7 @@ static MoveNode* parseLine(const char* text, size_t* cursor, const Position* sta
             // 11. The move made; a black move completes a full move, so the
             //     next node carries the real move number.
             makeMove(context, move);
-            if (context->position.activeColor == WHITE)
+            if (context->position.activeColor == WHITE && context->position.moveNumber < INT32_MAX)
                 context->position.moveNumber++;
             setContextPosition(context, &context->position);
             // 12. The rest of the token (check marks, annotations).
@@ -597,4 +600,209 @@ int initialisePgn()
     for (int code = KING; code < 16; code++)
         sanPieceLetters[code] = letters[code];
     return 0;
+}
+
+// The writer's history table: move lists order quiet moves by it, and it is
+// never written, so every SAN it helps to form is the same.
+static uint16_t writerHistoryValues[HISTORY_TABLE_SIZE];
+
+constexpr unsigned PGN_LINE_WIDTH = 79;
+
+int getSanDisambiguation(SearchContext* context, Move move)
+{
+    const Position* position = &context->position;
+    int from = getFromSquare(move);
+    int to = getToSquare(move);
+    int piece = position->board[from];
+    if (piece == NO_PIECE)
+        return 0;
+    // Twins of the mover that reach the target and may legally go there.
+    Bitboard twins = getAttackers(position, to, colourOf(piece), position->occupied) &
+                     position->piecesOfCode[piece] & ~squareMask[from];
+    int bits = 0;
+    while (twins != 0) {
+        int square = popHighestSquare(&twins);
+        if (!isMoveLegal(position, packMove(square, to, getPromotionPiece(move))))
+            continue;
+        bits |= 1;
+        if (fileOf(square) == fileOf(from))
+            bits |= 2;
+        if (rankOf(square) == rankOf(from))
+            bits |= 4;
+    }
+    return bits;
+}
+
+void formatSanMove(SearchContext* context, Move move, char* out)
+{
+    // 1. The move's parts; six pieces of text start empty.
+    int from = getFromSquare(move);
+    int to = getToSquare(move);
+    int promotion = getPromotionPiece(move);
+    const Position* position = &context->position;
+    int piece = position->board[from];
+    char fromName[3];
+    char target[8];
+    writeSquareName(from, fromName);
+    writeSquareName(to, target);
+    char letter[2] = "";
+    char origin[3] = "";
+    const char* capture = "";
+    char promotionText[3] = "";
+    const char* check = "";
+    // 2. An illegal move is named, not written in SAN.
+    if (!isMoveLegal(position, move)) {
+        snprintf(out, SAN_TEXT_SIZE, "(illegal move: %s-%s)", fromName, target);
+        return;
+    }
+    // 3. Check, and mate when the checked side has no legal move.
+    if (makeMove(context, move) != MAKE_REFUSED) {
+        if (!isNotInCheck(&context->position)) {
+            MoveList replies;
+            buildRootMoveList(context, &replies);
+            check = replies.count == 0 ? "#" : "+";
+        }
+        unmakeMove(context);
+    }
+    if (pieceType(piece) == PAWN) {
+        // 4. Pawns: a capture names the file of origin; a promotion its piece.
+        if (fileOf(from) != fileOf(to)) {
+            origin[0] = fromName[0];
+            capture = "x";
+        }
+        if (promotion != 0) {
+            promotionText[0] = '=';
+            promotionText[1] = sanPieceLetters[promotion];
+        }
+    } else if (pieceType(piece) == KING && kingDistance[from][to] > 1) {
+        // 5. Castling: the king's two-square move.
+        strcpy(target, fileOf(to) == 6 ? "O-O" : "O-O-O");
+    } else {
+        // 6. Other pieces: the letter, and as much of the origin as tells
+        //    the mover from its twins: the file, else the rank, else both.
+        letter[0] = sanPieceLetters[piece];
+        if (position->board[to] != NO_PIECE)
+            capture = "x";
+        int twins = getSanDisambiguation(context, move);
+        if (twins == 7)
+            strcpy(origin, fromName);
+        else if (twins == 3)
+            origin[0] = fromName[1];
+        else if (twins != 0)
+            origin[0] = fromName[0];
+    }
+    // 7. The parts in order.
+    snprintf(out, SAN_TEXT_SIZE, "%s%s%s%s%s%s", letter, origin, capture, target, promotionText, check);
+}
+
+char* formatTagLine(const char* name, const char* value, char* line)
+{
+    line[0] = 0;
+    if (value[0] != 0)
+        snprintf(line, PGN_TAG_LINE_SIZE, "[%s \"%s\"]\n", name, value);
+    return line;
+}
+
+char* formatTagSection(const GameRecord* record)
+{
+    StringBuffer text;
+    initStringBuffer(&text);
+    char line[PGN_TAG_LINE_SIZE];
+    for (int i = 0; i < PGN_TAG_COUNT; i++)
+        appendString(&text, formatTagLine(pgnTagNames[i], record->tagValues[i], line));
+    return text.start;
+}
+
+char* formatGameText(const GameRecord* record)
+{
+    char* tags = formatTagSection(record);
+    char* moves = formatGameMoves(record->firstNode, record->tagValues[resultTag]);
+    StringBuffer text;
+    initStringBuffer(&text);
+    appendString(&text, tags);
+    appendString(&text, "\n");
+    appendString(&text, moves);
+    free(tags);
+    free(moves);
+    return text.start;
+}
+
+char* formatGameMoves(const MoveNode* first, const char* result)
+{
+    // 1. A context for forming SAN, with the writer's history table.
+    SearchContext* context = (SearchContext*)allocateOrDie(sizeof(SearchContext));
+    setContextFromFen(context, START_POSITION_FEN);
+    context->historyValues = writerHistoryValues;
+    StringBuffer text;
+    initStringBuffer(&text);
+    bool needNumber = true;
+    char san[SAN_TEXT_SIZE];
+    // 2. Each move of the line, numbered from its own position.
+    for (const MoveNode* node = first; node != nullptr; node = node->nextNode) {
+        const Position* before = &node->positionBefore;
+        if (needNumber && before->activeColor == BLACK)
+            appendFormat(&text, " %d...", (int)before->moveNumber);
+        setContextPosition(context, before);
+        formatSanMove(context, getNodeMove(node), san);
+        if (before->activeColor == WHITE)
+            appendFormat(&text, " %d. %s", (int)before->moveNumber, san);
+        else
+            appendFormat(&text, " %s", san);
+        if (node->nagText != nullptr) {
+            appendString(&text, " ");
+            appendString(&text, node->nagText);
+        }
+        if (node->commentText != nullptr) {
+            appendString(&text, " {");
+            appendString(&text, node->commentText);
+            appendString(&text, "}");
+        }
+        // Alternatives hang on each other, so they nest inside the first
+        // variation's parentheses; a black move after them is numbered again.
+        needNumber = node->firstVariation != nullptr;
+        if (needNumber) {
+            char* variation = formatGameMoves(node->firstVariation, "");
+            appendString(&text, " (");
+            appendString(&text, variation);
+            appendString(&text, ")");
+            free(variation);
+        }
+    }
+    // 3. The result.
+    if (result[0] != 0) {
+        appendString(&text, " ");
+        appendString(&text, result);
+    }
+    // 4. Trimmed and wrapped.
+    free(context);
+    trimWhitespace(text.start);
+    wrapText(text.start, PGN_LINE_WIDTH);
+    return text.start;
+}
+
+void addPvToGame(const SearchContext* context, GameRecord* record)
+{
+    // 1. An empty record.
+    releaseGameRecord(record);
+    // 2. The root position.
+    writeFen(&context->rootPosition, record->tagValues[fenTag]);
+    strcpy(record->tagValues[setUpTag], "1");
+    // 3. The first moves of the line, up to the first that is refused.
+    int length = context->principalVariation.length;
+    if (length > SHORT_PV_MOVES)
+        length = SHORT_PV_MOVES;
+    for (int i = 0; i < length; i++)
+        if (appendGameMove(record, context->principalVariation.moves[i]) != 0)
+            break;
+}
+
+char* formatPvAsSan(const SearchContext* context)
+{
+    GameRecord record;
+    memset(&record, 0, sizeof record);
+    resetGameRecord(&record);
+    addPvToGame(context, &record);
+    char* text = formatGameMoves(record.firstNode, "");
+    releaseGameRecord(&record);
+    return text;
 }

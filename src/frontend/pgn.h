@@ -102,3 +102,32 @@ extern char sanPieceLetters[16];
 
 // Fills sanPieceLetters; returns 0.
 int initialisePgn();
+
+// Writes the SAN of the move in the context's position into out (at least
+// SAN_TEXT_SIZE bytes): piece letter, the origin that tells it apart from
+// its twins, "x", target, "=" and promotion letter, "+" or "#"; "O-O" and
+// "O-O-O" for castling; "(illegal move: e2-e5)" for a move that is not legal.
+// The move is made and taken back on the context, which must have a
+// history table (the mate test builds a move list).
+void formatSanMove(SearchContext* context, Move move, char* out);
+// Bit 0: another piece of the mover's code can legally reach the target;
+// bit 1: one of them stands on the mover's file; bit 2: on its rank.
+int getSanDisambiguation(SearchContext* context, Move move);
+// The PGN text of the game: tag section, an empty line, move text (a new
+// string without a final newline; the caller frees it).
+char* formatGameText(const GameRecord* record);
+// The tag lines of the non-empty tags in record order (a new string).
+char* formatTagSection(const GameRecord* record);
+// "[name "value"]" and a newline into line (PGN_TAG_LINE_SIZE bytes), or
+// the empty string for an empty value; returns line.
+char* formatTagLine(const char* name, const char* value, char* line);
+// Numbered SAN move text of the line and everything hanging on it, then
+// the result when not empty, wrapped at 79 columns (a new string).
+char* formatGameMoves(const MoveNode* first, const char* result);
+// Replaces the record's contents by the context's root position (FEN and
+// SetUp tags) and the first SHORT_PV_MOVES legal moves of its principal
+// variation.
+void addPvToGame(const SearchContext* context, GameRecord* record);
+// The first moves of the context's principal variation as numbered SAN
+// text from its root position (a new string; the caller frees it).
+char* formatPvAsSan(const SearchContext* context);
