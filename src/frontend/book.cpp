@@ -33,8 +33,7 @@ static uint64_t loadLittleEndian(const uint8_t* bytes, int size)
 
 static void readRecord(BookBuilder* builder, FILE* file, int32_t offset, uint8_t* bytes)
 {
-    if (fseek(file, offset, SEEK_SET) != 0 ||
-        fread(bytes, BOOK_RECORD_SIZE, 1, file) != 1) {
+    if (fseek(file, offset, SEEK_SET) != 0 || fread(bytes, BOOK_RECORD_SIZE, 1, file) != 1) {
         builder->failed = 1;
         memset(bytes, 0xff, BOOK_RECORD_SIZE); // reads as the end of every chain
     }
@@ -42,8 +41,7 @@ static void readRecord(BookBuilder* builder, FILE* file, int32_t offset, uint8_t
 
 static void writeRecord(BookBuilder* builder, FILE* file, int32_t offset, const uint8_t* bytes)
 {
-    if (fseek(file, offset, SEEK_SET) != 0 ||
-        fwrite(bytes, BOOK_RECORD_SIZE, 1, file) != 1)
+    if (fseek(file, offset, SEEK_SET) != 0 || fwrite(bytes, BOOK_RECORD_SIZE, 1, file) != 1)
         builder->failed = 1;
 }
 

@@ -35,10 +35,10 @@ struct BookIndexRecord {
 };
 
 struct BookMoveRecord {
-    uint16_t bookMove;       // low 16 bits of the move
-    uint16_t timesPlayed;    // games with this move in this position (saturates)
-    int16_t resultScore;     // +1 won, -1 lost, 0 drawn for the side that moved (saturates)
-    int32_t nextMoveOffset;  // next move record of the same position, -1 at the end
+    uint16_t bookMove;      // low 16 bits of the move
+    uint16_t timesPlayed;   // games with this move in this position (saturates)
+    int16_t resultScore;    // +1 won, -1 lost, 0 drawn for the side that moved (saturates)
+    int32_t nextMoveOffset; // next move record of the same position, -1 at the end
 };
 
 struct BookBuilder {

@@ -16,7 +16,7 @@
 #include "frontend/gosetup.h"
 #include "frontend/pgn.h"
 #include "frontend/testsuite.h"
-#include "frontend/xboard.h"
+#include "frontend/uci.h"
 #include "search/history.h"
 #include "search/searchcontext.h"
 #include "tablebase/registration.h"
@@ -24,7 +24,10 @@
 // The context every group works on; large, so not on the stack.
 static SearchContext moduleTestContext;
 
-void reportModuleTested(const char* name) { printMessage("Module %s tested successfully.\n", name); }
+void reportModuleTested(const char* name)
+{
+    printMessage("Module %s tested successfully.\n", name);
+}
 
 // ---------------------------------------------------------------------------
 // Io and Tools
@@ -81,10 +84,7 @@ int testCopyUntil()
     return 0;
 }
 
-int testTools()
-{
-    return testStringBuffer() | testWordWrap() | testTrim() | testCopyUntil();
-}
+int testTools() { return testStringBuffer() | testWordWrap() | testTrim() | testCopyUntil(); }
 
 // ---------------------------------------------------------------------------
 // Position: move sequences made without a legality test, whichever side is
@@ -117,7 +117,8 @@ static int playTestSequence(const TestMove* moves, int count)
     return 0;
 }
 
-template <int N> static int playTestSequence(const TestMove (&moves)[N])
+template <int N>
+static int playTestSequence(const TestMove (&moves)[N])
 {
     return playTestSequence(moves, N);
 }
@@ -126,10 +127,10 @@ template <int N> static int playTestSequence(const TestMove (&moves)[N])
 int testCapturesAndPromotions()
 {
     static const TestMove moves[] = {
-        {E2, E4, 0}, {D7, D5, 0}, {E4, D5, 0}, {D8, D5, 0}, {D2, D4, 0}, {D5, D8, 0},
-        {D4, D5, 0}, {C7, C5, 0}, {D5, C6, 0}, {E7, E5, 0}, {C6, B7, 0}, {E5, E4, 0},
-        {F2, F4, 0}, {E4, F3, 0}, {B7, C8, ROOK}, {F3, G2, 0}, {C8, B8, 0},
-        {G2, H1, QUEEN}, {D1, D8, QUEEN},
+        {E2, E4, 0}, {D7, D5, 0}, {E4, D5, 0},     {D8, D5, 0},     {D2, D4, 0},
+        {D5, D8, 0}, {D4, D5, 0}, {C7, C5, 0},     {D5, C6, 0},     {E7, E5, 0},
+        {C6, B7, 0}, {E5, E4, 0}, {F2, F4, 0},     {E4, F3, 0},     {B7, C8, ROOK},
+        {F3, G2, 0}, {C8, B8, 0}, {G2, H1, QUEEN}, {D1, D8, QUEEN},
     };
     return playTestSequence(moves);
 }
@@ -155,15 +156,13 @@ int testLongCastling()
 int testMakeUnmake()
 {
     static const TestMove firstRun[] = {
-        {E2, E4, 0}, {E7, E5, 0}, {G1, F3, 0}, {G8, F6, 0}, {F3, E5, 0}, {F6, E4, 0},
-        {E5, G6, 0}, {E4, G3, 0}, {F1, C4, 0}, {F8, C5, 0}, TAKE_BACK, {H2, G3, 0},
-        TAKE_BACK, {H7, G6, 0},
+        {E2, E4, 0}, {E7, E5, 0}, {G1, F3, 0}, {G8, F6, 0}, {F3, E5, 0}, {F6, E4, 0}, {E5, G6, 0},
+        {E4, G3, 0}, {F1, C4, 0}, {F8, C5, 0}, TAKE_BACK,   {H2, G3, 0}, TAKE_BACK,   {H7, G6, 0},
     };
     static const TestMove secondRun[] = {
-        {E2, E4, 0}, {E7, E5, 0}, {G1, F3, 0}, {G8, F6, 0}, {F3, E5, 0}, {F6, E4, 0},
-        {E5, F3, 0}, {E4, F6, 0}, {F1, C4, 0}, {F8, C5, 0}, {D1, E2, 0}, TAKE_BACK,
-        TAKE_BACK, TAKE_BACK, {D2, D3, 0}, TAKE_BACK, {D8, E7, 0}, TAKE_BACK,
-        TAKE_BACK, {D7, D6, 0},
+        {E2, E4, 0}, {E7, E5, 0}, {G1, F3, 0}, {G8, F6, 0}, {F3, E5, 0}, {F6, E4, 0}, {E5, F3, 0},
+        {E4, F6, 0}, {F1, C4, 0}, {F8, C5, 0}, {D1, E2, 0}, TAKE_BACK,   TAKE_BACK,   TAKE_BACK,
+        {D2, D3, 0}, TAKE_BACK,   {D8, E7, 0}, TAKE_BACK,   TAKE_BACK,   {D7, D6, 0},
     };
     return playTestSequence(firstRun) | playTestSequence(secondRun);
 }
@@ -232,11 +231,22 @@ struct SanTestPosition {
 
 static const SanTestPosition sanTestPositions[2] = {
     {"r2qkb1r/ppp2ppp/3p4/5b2/3PN3/n4N2/PPP1QPPP/R3K2R w KQkq - 0 1",
-     {{D4, D5, 0}, {E1, G1, 0}, {E1, C1, 0}, {E4, D6, 0}, {E4, F6, 0}, {F3, G5, 0},
-      {E4, G5, 0}, {B2, A3, 0}},
+     {{D4, D5, 0},
+      {E1, G1, 0},
+      {E1, C1, 0},
+      {E4, D6, 0},
+      {E4, F6, 0},
+      {F3, G5, 0},
+      {E4, G5, 0},
+      {B2, A3, 0}},
      8},
     {"r3k2r/n3nppp/3n2P1/8/1q1q4/2B5/1q1pRPPP/5RK1 b kq - 0 1",
-     {{E7, F5, 0}, {D2, D1, BISHOP}, {B4, C3, 0}, {B2, C3, 0}, {D4, C3, 0}, {D6, F5, 0},
+     {{E7, F5, 0},
+      {D2, D1, BISHOP},
+      {B4, C3, 0},
+      {B2, C3, 0},
+      {D4, C3, 0},
+      {D6, F5, 0},
       {D6, C8, 0}},
      7},
 };
@@ -252,8 +262,8 @@ int testSanWriter()
         setContextFromFen(context, test.fen);
         context->historyValues = zeroHistory;
         for (int i = 0; i < test.count; i++)
-            formatSanMove(context, packMove(test.moves[i].from, test.moves[i].to,
-                                            test.moves[i].promotion),
+            formatSanMove(context,
+                          packMove(test.moves[i].from, test.moves[i].to, test.moves[i].promotion),
                           san);
     }
     return 0;
@@ -335,8 +345,7 @@ int testEvaluationStartPosition()
 
 int testEvaluation()
 {
-    return testEvaluationEndgames() | testEvaluationBuiltPosition() |
-           testEvaluationStartPosition();
+    return testEvaluationEndgames() | testEvaluationBuiltPosition() | testEvaluationStartPosition();
 }
 
 // ---------------------------------------------------------------------------
@@ -370,8 +379,8 @@ int testTestModule() { return runTestSuite(MODULE_TEST_SUITE); }
 
 struct ModuleTestGroup {
     int (*run)();
-    bool decides;             // a failure ends the run
-    const char* modules[3];   // lines printed after the group; unused entries null
+    bool decides;           // a failure ends the run
+    const char* modules[3]; // lines printed after the group; unused entries null
 };
 
 static const ModuleTestGroup moduleTestGroups[] = {

@@ -19,7 +19,7 @@
 #include "frontend/entry.h"
 #include "frontend/gamerecord.h"
 #include "frontend/gosetup.h"
-#include "frontend/xboard.h"
+#include "frontend/uci.h"
 #include "search/history.h"
 #include "search/rootsearch.h"
 #include "search/searchcontext.h"

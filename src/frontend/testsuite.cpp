@@ -14,7 +14,7 @@
 #include "frontend/gamerecord.h"
 #include "frontend/gosetup.h"
 #include "frontend/pgn.h"
-#include "frontend/xboard.h"
+#include "frontend/uci.h"
 #include "search/coordination.h"
 #include "search/searchcontext.h"
 
@@ -63,8 +63,8 @@ bool evaluateTestPosition(SearchTask* task)
     return true;
 }
 
-void printTestProgress(int depth, int64_t elapsedMs, const char* pvText, int value,
-                       uint64_t nodes, int colour)
+void printTestProgress(int depth, int64_t elapsedMs, const char* pvText, int value, uint64_t nodes,
+                       int colour)
 {
     // 1. Whole seconds as hours, minutes and seconds.
     char timeText[DURATION_TEXT_SIZE];
@@ -127,8 +127,8 @@ int getMateProblemDepth(const char* white)
 static void collectSolutions(const GameRecord* game, MoveList* solutions)
 {
     solutions->count = 0;
-    for (const MoveNode* node = game->firstNode; node != nullptr && solutions->count < MOVE_LIST_SIZE;
-         node = node->firstVariation)
+    for (const MoveNode* node = game->firstNode;
+         node != nullptr && solutions->count < MOVE_LIST_SIZE; node = node->firstVariation)
         solutions->moves[solutions->count++] = getNodeMove(node);
 }
 

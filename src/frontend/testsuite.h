@@ -28,8 +28,8 @@ bool evaluateTestPosition(SearchTask* task);
 // The runner's search event handler (search thread 0).
 void handleTestSearchEvent(int event, SearchContext* context);
 // One progress line: depth, time, line in SAN, score from White's side, nodes.
-void printTestProgress(int depth, int64_t elapsedMs, const char* pvText, int value,
-                       uint64_t nodes, int colour);
+void printTestProgress(int depth, int64_t elapsedMs, const char* pvText, int value, uint64_t nodes,
+                       int colour);
 // N of a mate problem from its White tag: the number after "[#", kept within
 // 1..MAX_MATE_MOVES; 0 when the tag marks no mate problem.
 int getMateProblemDepth(const char* white);

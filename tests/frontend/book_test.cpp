@@ -62,7 +62,7 @@ Position keyedPosition(uint64_t key, int colour)
 // Builds a book in a scratch directory with the action, closes it, and
 // hands the two files' bytes to the check.
 class BookFiles : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { directory = makeScratchDirectory(); }
     void TearDown() override { removeScratchDirectory(directory); }
 

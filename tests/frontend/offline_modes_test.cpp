@@ -24,7 +24,7 @@ const std::string DATA_DIRECTORY = TARVENDIL_SOURCE_DIR "/tests/data/";
 const std::string MODULE_TEST_SUITE_PATH = TARVENDIL_SOURCE_DIR "/moduletest.pgn";
 
 class OfflineRun : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { directory = makeScratchDirectory(); }
     void TearDown() override { removeScratchDirectory(directory); }
 
@@ -49,7 +49,8 @@ protected:
 
 bool endsWith(const std::string& text, const std::string& end)
 {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 std::vector<std::string> splitLines(const std::string& text)
@@ -91,17 +92,18 @@ TEST_F(OfflineRun, TestSuiteCountsSolvedPositionsAndMateProblems)
               0u)
         << out;
     EXPECT_NE(out.find(std::string("Scholar's mate\n") + START_DIAGRAM), std::string::npos);
-    for (const char* title : {"\n2 (5): Wrong solution-Mate missed\n",
-                              "\n3 (5): Mate in two [#2]-Unique key\n",
-                              "\n4 (5): Mate in two [# 2]-Mates in one too\n",
-                              "\n5 (5): Black mates-Back rank\n"})
+    for (const char* title :
+         {"\n2 (5): Wrong solution-Mate missed\n", "\n3 (5): Mate in two [#2]-Unique key\n",
+          "\n4 (5): Mate in two [# 2]-Mates in one too\n", "\n5 (5): Black mates-Back rank\n"})
         EXPECT_NE(out.find(title), std::string::npos) << title;
     expectSummary(out, "suite.pgn", "3/5", "2 ");
     EXPECT_TRUE(endsWith(out, "\nNot solved: 2 \nMain thread terminated.\n"));
     // Progress lines: depth, time, the line in SAN and White's score.
-    EXPECT_TRUE(std::regex_search(out, std::regex("\n[0-9]+: 00:00:[0-9]{2} 4\\. Qxf7# \\(#1\\) [0-9,]+\n")))
+    EXPECT_TRUE(std::regex_search(
+        out, std::regex("\n[0-9]+: 00:00:[0-9]{2} 4\\. Qxf7# \\(#1\\) [0-9,]+\n")))
         << out;
-    EXPECT_TRUE(std::regex_search(out, std::regex("\n[0-9]+: 00:00:[0-9]{2} 1\\.\\.\\. Rb1# \\(-#1\\) [0-9,]+\n")))
+    EXPECT_TRUE(std::regex_search(
+        out, std::regex("\n[0-9]+: 00:00:[0-9]{2} 1\\.\\.\\. Rb1# \\(-#1\\) [0-9,]+\n")))
         << out;
     EXPECT_TRUE(std::regex_search(out, std::regex("\n[0-9]+ nodes in [0-9]+ msec\n")));
     // Every line but the last went through logLine: the log file holds them.
@@ -118,7 +120,8 @@ TEST_F(OfflineRun, EvaluateOnlySearchesNothingButMateProblems)
     const std::string& out = result.standardOutput;
     expectSummary(out, "suite.pgn", "1/5", "");
     size_t boards = 0;
-    for (size_t at = out.find(" to move\n"); at != std::string::npos; at = out.find(" to move\n", at + 1))
+    for (size_t at = out.find(" to move\n"); at != std::string::npos;
+         at = out.find(" to move\n", at + 1))
         boards++;
     EXPECT_EQ(boards, 5u);
     EXPECT_EQ(out.find("Qxf7#"), std::string::npos) << "an ordinary test was searched";
@@ -152,8 +155,9 @@ TEST_F(OfflineRun, LongSuiteShowsEveryTest)
     EXPECT_EQ(result.exitStatus, 0);
     const std::string& out = result.standardOutput;
     for (int i : {1, 2, 999, 2000})
-        EXPECT_NE(out.find("\n" + std::to_string(i) + " (2000): Test " + std::to_string(i) + "-x\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            out.find("\n" + std::to_string(i) + " (2000): Test " + std::to_string(i) + "-x\n"),
+            std::string::npos)
             << i;
     expectSummary(out, "long.pgn", "0/2000", "");
 }
@@ -228,7 +232,8 @@ TEST_F(OfflineRun, BookBuilderCountsTheFirstFiftyPliesOfDecidedGames)
         << out;
     EXPECT_NE(out.find("Processing book game #4.\nSkipping book game Open-Game.\n"),
               std::string::npos);
-    EXPECT_NE(out.find("Processing book game #5.\nSkipping book game Set-Up.\n"), std::string::npos);
+    EXPECT_NE(out.find("Processing book game #5.\nSkipping book game Set-Up.\n"),
+              std::string::npos);
     EXPECT_TRUE(endsWith(out, "Processing book game #7.\nMain thread terminated.\n")) << out;
     // The skip messages reach standard output only; progress lines the log too.
     std::string log = file(LOG_FILE_NAME);
@@ -278,30 +283,29 @@ TEST_F(OfflineRun, BookBuilderFailsLoudlyWithoutItsFiles)
     ASSERT_EQ(mkdir((directory + "/" + BOOK_MOVES_FILE_NAME).c_str(), 0755), 0);
     ProgramRun blocked = run({"-t", "empty.pgn", "-b", "book.pgn"});
     EXPECT_EQ(blocked.exitStatus, 255);
-    EXPECT_TRUE(endsWith(blocked.standardOutput,
-                         std::string("### Book file '") + BOOK_MOVES_FILE_NAME +
-                             "' could not be created. ###\n"))
+    EXPECT_TRUE(endsWith(blocked.standardOutput, std::string("### Book file '") +
+                                                     BOOK_MOVES_FILE_NAME +
+                                                     "' could not be created. ###\n"))
         << blocked.standardOutput;
     EXPECT_EQ(blocked.standardOutput.find("Processing book"), std::string::npos);
 }
 
 namespace {
 
-const char* const MODULE_LINES =
-    "Module Io tested successfully.\n"
-    "Module Tools tested successfully.\n"
-    "Module Coordination tested successfully.\n"
-    "Module Bitboard tested successfully.\n"
-    "Module Position tested successfully.\n"
-    "Module Fen tested successfully.\n"
-    "Module Movegeneration tested successfully.\n"
-    "Module Hash tested successfully.\n"
-    "Module Matesearch tested successfully.\n"
-    "Module Search tested successfully.\n"
-    "Module Pgn tested successfully.\n"
-    "Module Evaluation tested successfully.\n"
-    "Module Xboard tested successfully.\n"
-    "Module Tablebase tested successfully.\n";
+const char* const MODULE_LINES = "Module Io tested successfully.\n"
+                                 "Module Tools tested successfully.\n"
+                                 "Module Coordination tested successfully.\n"
+                                 "Module Bitboard tested successfully.\n"
+                                 "Module Position tested successfully.\n"
+                                 "Module Fen tested successfully.\n"
+                                 "Module Movegeneration tested successfully.\n"
+                                 "Module Hash tested successfully.\n"
+                                 "Module Matesearch tested successfully.\n"
+                                 "Module Search tested successfully.\n"
+                                 "Module Pgn tested successfully.\n"
+                                 "Module Evaluation tested successfully.\n"
+                                 "Module Xboard tested successfully.\n"
+                                 "Module Tablebase tested successfully.\n";
 
 } // namespace
 
@@ -312,8 +316,10 @@ TEST_F(OfflineRun, ModuleTestRunsEveryGroupAndSolvesItsSuite)
     ProgramRun result = run({"-m"});
     EXPECT_EQ(result.exitStatus, 0);
     const std::string& out = result.standardOutput;
-    EXPECT_EQ(out.rfind(std::string(MODULE_LINES) + "\nProcessing file 'moduletest.pgn' [6 game(s)]\n", 0),
-              0u)
+    EXPECT_EQ(
+        out.rfind(std::string(MODULE_LINES) + "\nProcessing file 'moduletest.pgn' [6 game(s)]\n",
+                  0),
+        0u)
         << out;
     expectSummary(out, "moduletest.pgn", "6/6", "");
     EXPECT_TRUE(endsWith(out, "\nNot solved: \nModule Test tested successfully.\n"
@@ -325,7 +331,8 @@ TEST_F(OfflineRun, ModuleTestFailsWithoutItsSuite)
 {
     ProgramRun result = run({"-m"});
     EXPECT_EQ(result.exitStatus, 255);
-    EXPECT_EQ(result.standardOutput, std::string(MODULE_LINES) + "\n##### Moduletest failed! #####\n");
+    EXPECT_EQ(result.standardOutput,
+              std::string(MODULE_LINES) + "\n##### Moduletest failed! #####\n");
 }
 
 TEST_F(OfflineRun, ModuleTestPassesWithAnEmptySuite)

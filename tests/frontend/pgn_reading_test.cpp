@@ -35,6 +35,7 @@ protected:
     void TearDown() override
     {
         commandLineOptions.protocolMode = 1;
+        setProtocolMode(true);
         removeScratchDirectory(directory);
     }
     std::string write(const char* name, const std::string& text)
@@ -646,6 +647,7 @@ TEST_F(PgnScratch, AMegabyteCommentIsKeptWhole)
 TEST_F(PgnScratch, InProtocolModeAnIllegalMoveEndsTheMoveText)
 {
     commandLineOptions.protocolMode = 1;
+    setProtocolMode(true);
     std::string tree;
     CapturedOutput out;
     runInDirectory(directory, [&] {
@@ -670,6 +672,7 @@ TEST_F(PgnScratch, OfflineAnIllegalMoveHaltsWithStatus255WithoutWaiting)
         if (freopen(output.c_str(), "w", stdout) == nullptr)
             _exit(1);
         commandLineOptions.protocolMode = 0;
+        setProtocolMode(false);
         parsedLine("1. e4 e5 2. Ke3 Nc6");
         _exit(0);
     };
