@@ -15,7 +15,6 @@
 #include "core/io.h"
 #include "core/move.h"
 #include "core/position.h"
-#include "frontend/entry.h"
 #include "program_testing.h"
 
 namespace {
@@ -27,11 +26,11 @@ protected:
     void SetUp() override
     {
         directory = makeScratchDirectory();
-        savedProtocolMode = commandLineOptions.protocolMode;
+        savedProtocolMode = isProtocolMode();
     }
     void TearDown() override
     {
-        commandLineOptions.protocolMode = savedProtocolMode;
+        setProtocolMode(savedProtocolMode);
         removeScratchDirectory(directory);
     }
     std::string logText() { return readWholeFile(directory + "/" + LOG_FILE_NAME); }
@@ -44,7 +43,7 @@ protected:
     }
 
     std::string directory;
-    uint8_t savedProtocolMode = 1;
+    bool savedProtocolMode = true;
 };
 
 // A position with only the board and the side to move, from FEN placement text.
@@ -214,7 +213,7 @@ TEST(IoFormatting, BoardDiagramShowsFilesLeftToRightAndBlackToMove)
 
 TEST_F(IoOutput, ProtocolModeWritesOnlyTheLogFileInCallOrder)
 {
-    commandLineOptions.protocolMode = 1;
+    setProtocolMode(true);
     CapturedOutput out = captureHere([] {
         printMessage("first %d\n", 1);
         logLine("second %s", "x");
@@ -229,7 +228,7 @@ TEST_F(IoOutput, ProtocolModeWritesOnlyTheLogFileInCallOrder)
 
 TEST_F(IoOutput, OfflinePrintMessageWritesStandardOutputOnly)
 {
-    commandLineOptions.protocolMode = 0;
+    setProtocolMode(false);
     CapturedOutput out = captureHere([] { printMessage("Module %s tested.\n", "Io"); });
     EXPECT_EQ(out.standardOutput, "Module Io tested.\n");
     EXPECT_EQ(out.standardError, "");
@@ -238,7 +237,7 @@ TEST_F(IoOutput, OfflinePrintMessageWritesStandardOutputOnly)
 
 TEST_F(IoOutput, OfflineLogLineWritesStandardOutputAndTheLogFile)
 {
-    commandLineOptions.protocolMode = 0;
+    setProtocolMode(false);
     CapturedOutput out = captureHere([] {
         logLine("\nProcessing file '%s' [%ld game(s)]\n", "suite.pgn", 3L);
         logLine("%d: %s\n", 4, "e2e4");
@@ -254,7 +253,7 @@ TEST_F(IoOutput, LinesLongerThanTheLineBufferArriveWhole)
     line[0] = '<';
     line[4999] = '>';
     for (int mode = 0; mode <= 1; mode++) {
-        commandLineOptions.protocolMode = (uint8_t)mode;
+        setProtocolMode(mode != 0);
         runInDirectory(directory, [] { initialiseIo(); });
         CapturedOutput out = captureHere([&] {
             logLine("Not solved: %s\n", line.c_str());
@@ -297,7 +296,7 @@ TEST_F(IoOutput, LogFailuresStayOffStandardOutputInProtocolMode)
             ASSERT_EQ(symlink("/dev/full", log.c_str()), 0);
         }
 
-        commandLineOptions.protocolMode = 1;
+        setProtocolMode(true);
         CapturedOutput print = captureHere([] { printMessage("### Error while looking ###\n"); });
         EXPECT_EQ(print.standardOutput, "") << c.fixture;
         EXPECT_NE(print.standardError.find(c.message), std::string::npos)
@@ -307,7 +306,7 @@ TEST_F(IoOutput, LogFailuresStayOffStandardOutputInProtocolMode)
         EXPECT_NE(line.standardError.find(c.message), std::string::npos) << c.fixture;
 
         // Offline the line is printed first, then the failure on standard output.
-        commandLineOptions.protocolMode = 0;
+        setProtocolMode(false);
         CapturedOutput offline = captureHere([] { logLine("progress\n"); });
         EXPECT_EQ(offline.standardOutput, std::string("progress\n") + c.message) << c.fixture;
         EXPECT_EQ(offline.standardError, "") << c.fixture;
@@ -318,7 +317,7 @@ TEST_F(IoOutput, LogFailuresStayOffStandardOutputInProtocolMode)
 
 TEST_F(IoOutput, MoveWithValueShowsTheSignedValue)
 {
-    commandLineOptions.protocolMode = 0;
+    setProtocolMode(false);
     CapturedOutput out = captureHere([] {
         logMoveWithValue(packMoveWithValue(A7, A8, QUEEN, 0xffff));
         logMoveWithValue(packMoveWithValue(G1, F3, 0, 120));
@@ -350,7 +349,7 @@ TEST_F(IoOutput, HaltLogsThePositionAndGoesOnAtOnceWithoutATerminal)
     int file = open(input.c_str(), O_RDONLY);
     ASSERT_GE(file, 0);
     int next = 0;
-    commandLineOptions.protocolMode = 1;
+    setProtocolMode(true);
     CapturedOutput out;
     withStandardInput(file, [&] {
         out = captureHere([&] { logPositionAndHalt(&start); });
@@ -376,7 +375,7 @@ TEST_F(IoOutput, HaltOnATerminalWaitsForReturn)
     ASSERT_GE(terminal, 0);
     ASSERT_EQ(write(master, "\nq\n", 3), 3);
     int next = 0;
-    commandLineOptions.protocolMode = 1;
+    setProtocolMode(true);
     withStandardInput(terminal, [&] {
         captureHere([] { haltProgram(); });
         next = getchar(); // the halt took the first line, RETURN alone

@@ -19,7 +19,6 @@
 #include "core/attacks.h"
 #include "core/io.h"
 #include "core/move.h"
-#include "frontend/entry.h"
 #include "frontend/gamerecord.h"
 #include "frontend/gosetup.h"
 #include "frontend/pgn.h"
@@ -34,7 +33,7 @@ protected:
     void SetUp() override { directory = makeScratchDirectory(); }
     void TearDown() override
     {
-        commandLineOptions.protocolMode = 1;
+        setProtocolMode(true);
         removeScratchDirectory(directory);
     }
     std::string write(const char* name, const std::string& text)
@@ -645,7 +644,7 @@ TEST_F(PgnScratch, AMegabyteCommentIsKeptWhole)
 
 TEST_F(PgnScratch, InProtocolModeAnIllegalMoveEndsTheMoveText)
 {
-    commandLineOptions.protocolMode = 1;
+    setProtocolMode(true);
     std::string tree;
     CapturedOutput out;
     runInDirectory(directory, [&] {
@@ -669,7 +668,7 @@ TEST_F(PgnScratch, OfflineAnIllegalMoveHaltsWithStatus255WithoutWaiting)
         alarm(60);
         if (freopen(output.c_str(), "w", stdout) == nullptr)
             _exit(1);
-        commandLineOptions.protocolMode = 0;
+        setProtocolMode(false);
         parsedLine("1. e4 e5 2. Ke3 Nc6");
         _exit(0);
     };

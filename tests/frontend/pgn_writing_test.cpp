@@ -23,7 +23,7 @@
 #include "frontend/gamerecord.h"
 #include "frontend/gosetup.h"
 #include "frontend/pgn.h"
-#include "frontend/xboard.h"
+#include "frontend/uci.h"
 #include "perft.h"
 #include "pgn_testing.h"
 #include "program_testing.h"
