@@ -110,6 +110,8 @@ TEST_F(PgnScratch, IndexFindsGamesAfterBlankLinesOnly)
         // "[" after a line that is not blank, or inside a comment, starts nothing
         {"[E \"a\"]\n\n1. e4 *\n[E \"b\"]\n", {0}},
         {"[E \"a\"]\n\n1. e4 {\n\n[E \"b\"]\n} *\n\n[E \"c\"]\n", {0, 31}},
+        // braces do not nest: a stray "{" inside a comment hides no later game
+        {"[E \"a\"]\n\n1. e4 { a { b }\n\n[E \"b\"]\n", {0, 26}},
         // a tab makes a line not blank
         {"[E \"a\"]\n\n1. e4 *\n\t\n[E \"b\"]\n", {0}},
         // no game at all
