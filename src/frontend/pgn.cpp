@@ -16,10 +16,8 @@
 #include "core/move.h"
 #include "core/position.h"
 #include "core/tools.h"
-#include "frontend/entry.h"
 #include "frontend/gamerecord.h"
 #include "frontend/gosetup.h"
-#include "frontend/uci.h"
 #include "search/history.h"
 #include "search/rootsearch.h"
 #include "search/searchcontext.h"
@@ -30,7 +28,6 @@ constexpr int64_t OFFSET_GROWTH = 1024;
 constexpr int SAN_TOKEN_SIZE = 16;        // 15 characters and the NUL
 constexpr int LOGGED_TOKEN_LENGTH = 40;   // characters of an illegal move named in the log
 
-static bool isBlank(char c) { return isspace((unsigned char)c) != 0; }
 
 // The square named by a file letter and a rank digit, -1 for anything else.
 static int readSquare(char file, char rank)
@@ -289,7 +286,7 @@ void attachVariation(MoveNode* node, MoveNode* variation)
 // nothing may wait or end the program) it is logged and the caller stops.
 static void reportIllegalMove(const char* token, Move move, const Position* position)
 {
-    if (!commandLineOptions.protocolMode) {
+    if (!isProtocolMode()) {
         printMessage("### Illegal move: %s\n", token);
         logMoveWithValue(move);
         logPositionAndHalt(position);
@@ -297,7 +294,7 @@ static void reportIllegalMove(const char* token, Move move, const Position* posi
         exit(255);
     }
     int length = 0;
-    while (length < LOGGED_TOKEN_LENGTH && token[length] != 0 && !isBlank(token[length]))
+    while (length < LOGGED_TOKEN_LENGTH && token[length] != 0 && !isWhitespace(token[length]))
         length++;
     printMessage("### Illegal move in PGN move text: %.*s ###\n", length, token);
 }
@@ -369,7 +366,7 @@ static MoveNode* parseLine(const char* text, size_t* cursor, const Position* sta
             break;
         (*cursor)++;
         // 3. Blanks, move numbers, dots and results are skipped.
-        if (isBlank(c) || (c >= '0' && c <= '9') || c == '.')
+        if (isWhitespace(c) || (c >= '0' && c <= '9') || c == '.')
             continue;
         // 4. A comment belongs to the move before it.
         if (c == '{') {
@@ -438,7 +435,7 @@ static MoveNode* parseLine(const char* text, size_t* cursor, const Position* sta
                 context->position.moveNumber++;
             setContextPosition(context, &context->position);
             // 12. The rest of the token (check marks, annotations).
-            while (text[*cursor] != 0 && !isBlank(text[*cursor]) && text[*cursor] != ')')
+            while (text[*cursor] != 0 && !isWhitespace(text[*cursor]) && text[*cursor] != ')')
                 (*cursor)++;
             continue;
         }
@@ -469,7 +466,7 @@ Move parseSanMove(const char* token, const Position* position)
     // 1. The token up to its end, a blank, a check or annotation mark or ")".
     char san[SAN_TOKEN_SIZE];
     int length = 0;
-    while (length < SAN_TOKEN_SIZE - 1 && token[length] != 0 && !isBlank(token[length]) &&
+    while (length < SAN_TOKEN_SIZE - 1 && token[length] != 0 && !isWhitespace(token[length]) &&
            strchr("+#!?)", token[length]) == nullptr) {
         san[length] = token[length];
         length++;

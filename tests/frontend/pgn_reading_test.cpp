@@ -19,7 +19,6 @@
 #include "core/attacks.h"
 #include "core/io.h"
 #include "core/move.h"
-#include "frontend/entry.h"
 #include "frontend/gamerecord.h"
 #include "frontend/gosetup.h"
 #include "frontend/pgn.h"
@@ -34,7 +33,6 @@ protected:
     void SetUp() override { directory = makeScratchDirectory(); }
     void TearDown() override
     {
-        commandLineOptions.protocolMode = 1;
         setProtocolMode(true);
         removeScratchDirectory(directory);
     }
@@ -112,6 +110,8 @@ TEST_F(PgnScratch, IndexFindsGamesAfterBlankLinesOnly)
         // "[" after a line that is not blank, or inside a comment, starts nothing
         {"[E \"a\"]\n\n1. e4 *\n[E \"b\"]\n", {0}},
         {"[E \"a\"]\n\n1. e4 {\n\n[E \"b\"]\n} *\n\n[E \"c\"]\n", {0, 31}},
+        // braces do not nest: a stray "{" inside a comment hides no later game
+        {"[E \"a\"]\n\n1. e4 { a { b }\n\n[E \"b\"]\n", {0, 26}},
         // a tab makes a line not blank
         {"[E \"a\"]\n\n1. e4 *\n\t\n[E \"b\"]\n", {0}},
         // no game at all
@@ -646,7 +646,6 @@ TEST_F(PgnScratch, AMegabyteCommentIsKeptWhole)
 
 TEST_F(PgnScratch, InProtocolModeAnIllegalMoveEndsTheMoveText)
 {
-    commandLineOptions.protocolMode = 1;
     setProtocolMode(true);
     std::string tree;
     CapturedOutput out;
@@ -671,7 +670,6 @@ TEST_F(PgnScratch, OfflineAnIllegalMoveHaltsWithStatus255WithoutWaiting)
         alarm(60);
         if (freopen(output.c_str(), "w", stdout) == nullptr)
             _exit(1);
-        commandLineOptions.protocolMode = 0;
         setProtocolMode(false);
         parsedLine("1. e4 e5 2. Ke3 Nc6");
         _exit(0);
