@@ -11,7 +11,7 @@
 set -u
 
 # The one list of packages (README names them for other systems).
-PACKAGES=(g++ g++-multilib cmake ninja-build googletest make)
+PACKAGES=(g++ g++-multilib cmake ninja-build googletest make pgn-extract)
 
 check_only=0
 extra=()
