@@ -82,7 +82,7 @@ void initialiseProgram()
     initialiseSearch();
     initialiseDefaultHashTable();
     initialisePgn();
-    initialiseTablebase();
+    initialiseTablebase(commandLineOptions.tablebasePaths);
     initialiseEvaluation();
     initialiseXboard();
 }
