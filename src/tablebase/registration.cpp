@@ -7,6 +7,7 @@
 #include "core/io.h"
 #include "tablebase/cache.h"
 #include "tablebase/decoder.h"
+#include "tbindex/indexframe.h"
 
 TableFiles tableFiles[TABLEBASE_DESCRIPTOR_COUNT];
 bool tablebasesReady = false;
@@ -245,6 +246,7 @@ int registerTablebases(const std::string* list)
 {
     // 1. Files closed; the material tree (and the index tables) built once.
     closeAllTableFiles();
+    buildEnumerationTables();
     buildMaterialTree();
     // 2. The previous registry is released, and with it every cached block.
     for (int id = 1; id <= TABLEBASE_TABLE_COUNT; id++) {

@@ -190,14 +190,14 @@ void writeMainLengths(BitWriter* out, const std::vector<int>& lengths)
 typedef CodeToken Token;
 
 // Greedy parse of one block over the 24 distances.
-std::vector<Token> parseBlock(const uint8_t* block, int size, bool literalsOnly)
+std::vector<Token> parseBlock(const uint8_t* block, int size, bool literalsOnly, const int* distances)
 {
     std::vector<Token> tokens;
     int at = 0;
     while (at < size) {
         int bestLength = 0, bestSlot = 0;
         for (int slot = 0; !literalsOnly && slot < 24; slot++) {
-            int d = compressorDistances[slot];
+            int d = distances[slot];
             if (d > at)
                 continue;
             int length = 0;
@@ -330,9 +330,12 @@ std::string compressTableData(const std::vector<uint8_t>& data, const Compressor
     const size_t n = data.empty() ? 0 : (data.size() + blockSize - 1) / blockSize;
     std::vector<std::vector<Token>> blocks(n);
     std::vector<uint64_t> frequency(SYMBOLS, 0);
+    int distances[24];
+    for (int slot = 0; slot < 24; slot++)
+        distances[slot] = std::min(compressorDistances[slot], (int)blockSize - 1);
     for (size_t i = 0; i < n; i++) {
         size_t size = std::min(blockSize, data.size() - i * blockSize);
-        blocks[i] = parseBlock(data.data() + i * blockSize, (int)size, options.literalsOnly);
+        blocks[i] = parseBlock(data.data() + i * blockSize, (int)size, options.literalsOnly, distances);
         for (const Token& t : blocks[i])
             frequency[t.symbol]++;
     }
@@ -353,5 +356,5 @@ std::string compressTableData(const std::vector<uint8_t>& data, const Compressor
             stored[i] = coded;
     }
     size_t lastSize = n == 0 ? blockSize : data.size() - (n - 1) * blockSize;
-    return assembleCompressedFile(lengths, compressorDistances, stored, lastSize, b, options.usualCrc);
+    return assembleCompressedFile(lengths, distances, stored, lastSize, b, options.usualCrc);
 }
