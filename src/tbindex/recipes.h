@@ -4,11 +4,11 @@
 //
 // A family of tables is one function template over TableMen, for example
 //
-//     template <TableMen M> uint64_t indexPieceAgainstPieceWhite(const int32_t* first,
+//     template <TableMen M> uint64_t recipeKXkYWhite(const int32_t* first,
 //             const int32_t* second, int32_t ep, int32_t invert)
 //     {
 //         TablePlacement p = normalisePlacement<M, WHITE>(first, second, ep, invert);
-//         return uint64_t(indexKingsAndOnePiece<kingPairs462, false, M.whiteKinds[0]>(p.K, p.w[0], p.k)) * 61
+//         return indexKingsAndOnePiece<kingPairs462, false, M.whiteKinds[0]>(p.K, p.w[0], p.k) * 61
 //                + pieceDigit(p.b[0], p.K, p.k, p.w[0]);
 //     }
 //
@@ -143,40 +143,42 @@ inline TablePlacement normalisePlacement(const int32_t* first, const int32_t* se
 // Number of the given squares below x.
 template <typename... Squares> inline uint32_t countBelow(int32_t x, Squares... squares)
 {
+    (void)x;  // unused when the set is empty
     return (0u + ... + (uint32_t)(squares < x));
 }
 
+// Digits are 64-bit so that the recipes compose in 64-bit arithmetic.
 // Piece digit p(x; S): the square less the squares of S below it, radix 64 - |S|.
-template <typename... Squares> inline uint32_t pieceDigit(int32_t x, Squares... skipped)
+template <typename... Squares> inline uint64_t pieceDigit(int32_t x, Squares... skipped)
 {
-    return (uint32_t)x - countBelow(x, skipped...);
+    return (uint64_t)(x - (int32_t)countBelow(x, skipped...));
 }
 
 // Pawn digit q(x; S): the same on a2-h7, radix 48 - |S|.
-template <typename... Squares> inline uint32_t pawnDigit(int32_t x, Squares... skipped)
+template <typename... Squares> inline uint64_t pawnDigit(int32_t x, Squares... skipped)
 {
-    return (uint32_t)x - 8 - countBelow(x, skipped...);
+    return (uint64_t)(x - 8 - (int32_t)countBelow(x, skipped...));
 }
 
 // Like men over one set S: p2, p3, q2, q3.
-template <typename... Squares> inline uint32_t piecePairDigit(int32_t x, int32_t y, Squares... skipped)
+template <typename... Squares> inline uint64_t piecePairDigit(int32_t x, int32_t y, Squares... skipped)
 {
     return combineLikePair(pieceDigit(x, skipped...), pieceDigit(y, skipped...));
 }
 
 template <typename... Squares>
-inline uint32_t pieceTripleDigit(int32_t x, int32_t y, int32_t z, Squares... skipped)
+inline uint64_t pieceTripleDigit(int32_t x, int32_t y, int32_t z, Squares... skipped)
 {
     return combineLikeTriple(pieceDigit(x, skipped...), pieceDigit(y, skipped...), pieceDigit(z, skipped...));
 }
 
-template <typename... Squares> inline uint32_t pawnPairDigit(int32_t x, int32_t y, Squares... skipped)
+template <typename... Squares> inline uint64_t pawnPairDigit(int32_t x, int32_t y, Squares... skipped)
 {
     return combineLikePair(pawnDigit(x, skipped...), pawnDigit(y, skipped...));
 }
 
 template <typename... Squares>
-inline uint32_t pawnTripleDigit(int32_t x, int32_t y, int32_t z, Squares... skipped)
+inline uint64_t pawnTripleDigit(int32_t x, int32_t y, int32_t z, Squares... skipped)
 {
     return combineLikeTriple(pawnDigit(x, skipped...), pawnDigit(y, skipped...), pawnDigit(z, skipped...));
 }
