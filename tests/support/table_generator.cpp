@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "tablebase/descriptors.h"
+#include "tbindex/indexframe.h"
 
 namespace {
 
@@ -252,8 +253,10 @@ void solve(Solver& s, const Solver* queenSolver, const Solver* rookSolver)
         s.value[side].assign(s.stateCount, UNRESOLVED);
     for (uint32_t state = 0; state < s.stateCount; state++) {
         Placement p = placementOf(s, state);
+        // The encoding of a position whose reflection stands for it is unused.
+        const bool unused = stateOf(s, p) != state;
         for (int side = 0; side < 2; side++)
-            if (!isLegal(s, p, side))
+            if (unused || !isLegal(s, p, side))
                 s.value[side][state] = ILLEGAL;
     }
     for (uint32_t state = 0; state < s.stateCount; state++) {
@@ -349,14 +352,29 @@ void writeFiles(Solver& s)
             const int v = s.value[side][state];
             if (v == ILLEGAL)
                 continue;
-            Placement p = placementOf(s, state);
+            const Placement canonical = placementOf(s, state);
+            const uint8_t stored = encodeValue(side, v);
+            // Every image under the board's symmetries: the format keeps some
+            // of them apart (both kings on the long diagonal, for example).
+            for (int symmetry = 0; symmetry < (s.pawns ? 2 : 8); symmetry++) {
+            auto transform = [symmetry](int square) {
+                if (symmetry & 1)
+                    square ^= 7;
+                if (symmetry & 2)
+                    square ^= 56;
+                return (symmetry & 4) ? transpose(square) : square;
+            };
+            Placement p = canonical;
+            p.whiteKing = transform(p.whiteKing);
+            p.blackKing = transform(p.blackKing);
+            for (int i = 0; i < s.menCount; i++)
+                p.men[i] = transform(p.men[i]);
             int32_t white[16] = {}, black[16] = {};
             white[15] = p.whiteKing;
             black[15] = p.blackKing;
             for (int i = 0; i < s.menCount; i++)
                 white[slotOfType(s.types[i])] = p.men[i];
             const uint64_t at = index(white, black, 127, 0);
-            const uint8_t stored = encodeValue(side, v);
             char text[160];
             if (at >= bytes.size()) {
                 snprintf(text, sizeof text, "%s side %d: index %llu beyond %zu", s.table.name, side,
@@ -372,6 +390,7 @@ void writeFiles(Solver& s)
             }
             written[at] = true;
             bytes[at] = stored;
+            }
         }
     }
 }
@@ -385,6 +404,7 @@ Solver& getSolver(GeneratedEnding ending)
         int men;
         char types[2];
     } endings[GENERATED_ENDINGS] = {{"kqk", 1, {'Q', 0}}, {"krk", 1, {'R', 0}}, {"kbnk", 2, {'B', 'N'}}, {"kpk", 1, {'P', 0}}};
+    buildEnumerationTables();
     buildMaterialTree();
     auto s = std::make_unique<Solver>();
     s->ending = ending;

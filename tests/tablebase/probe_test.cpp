@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
 
 #include "board_testing.h"
+#include "core/fen.h"
+#include "core/position.h"
 #include "program_testing.h"
 #include "search/searchcontext.h"
 #include "table_compressor.h"
@@ -67,6 +70,17 @@ int probeFen(const std::string& fen)
 {
     auto context = makeTestContext(fen.c_str());
     return probeTablebase(&context->position);
+}
+
+// Also for positions that no search would start from.
+int probeAnyFen(const char* fen)
+{
+    Position position;
+    memset(&position, 0, sizeof position);
+    clearPosition(&position);
+    EXPECT_EQ(parseFen(fen, &position), 0) << fen;
+    derivePositionData(&position);
+    return probeTablebase(&position);
 }
 
 class TablebaseProbe : public testing::Test {
@@ -168,7 +182,7 @@ TEST_F(TablebaseProbe, KnownPositions)
         {"R6k/8/6K1/8/8/8/8/8 b - - 0 1", -30000},    // checkmated
         {"7K/8/6k1/8/8/8/8/r7 b - - 0 1", 29999},     // the same with colours exchanged
         {"8/8/8/8/8/8/8/K6k w - - 0 1", TB_NO_RESULT}, // no table for two kings
-        {"k7/8/K7/8/8/8/8/7R b - - 0 1", -30000},
+        {"k7/8/K7/8/8/8/8/7R b - - 0 1", -29996},     // mated in 2
         {"8/8/8/4k3/8/8/4P3/4K3 w - - 0 1", 0},       // not won
     };
     for (const Case& c : cases)
@@ -185,7 +199,7 @@ TEST_F(TablebaseProbe, PlacementsOutsideTheIndexFunctionsGiveNoValue)
         "8/8/8/8/8/8/8/K1Q1q2k w - - 0 1",   // kqkq: not registered
     };
     for (const char* fen : fens)
-        EXPECT_EQ(probeFen(fen), TB_NO_RESULT) << fen;
+        EXPECT_EQ(probeAnyFen(fen), TB_NO_RESULT) << fen;
     // Without a block cache a registered table gives nothing either.
     CapturedOutput out = captureOutput([] { setTablebaseCacheSize(0); });
     EXPECT_EQ(probeFen("7k/8/6K1/8/8/8/8/R7 w - - 0 1"), TB_NO_RESULT);
