@@ -92,7 +92,8 @@ static void pushLruHead(CacheSlot* slot)
 
 static CacheSlot** getChainHead(const CacheSlot* slot)
 {
-    return &tableFiles[slot->tableId].cacheBuckets[slot->tableSide][(uint32_t)slot->blockNumber % CACHE_CHAINS];
+    return &tableFiles[slot->tableId]
+                .cacheBuckets[slot->tableSide][(uint32_t)slot->blockNumber % CACHE_CHAINS];
 }
 
 static void unlinkFromChain(CacheSlot* slot)
@@ -157,7 +158,8 @@ static bool fillSlot(CacheSlot* slot, int extent, uint32_t n)
     }
     // 3. A compressed file's block goes through the shared decoder.
     DecodeBlock* decoder = sharedDecodeBlock;
-    if (decoder == nullptr || initialiseDecodeBlock(decoder, TABLE_BLOCK_SIZE, slot->blockData) != 0 ||
+    if (decoder == nullptr ||
+        initialiseDecodeBlock(decoder, TABLE_BLOCK_SIZE, slot->blockData) != 0 ||
         readCompressedBlock(decoder, info, file, n) != 0 ||
         decodeBlock(decoder, info, decoder->expectedSize) != 0)
         return false;
@@ -267,7 +269,8 @@ int resizeBlockCache(uint32_t mb)
     cacheSlotCount = 0;
     if (size == 0) {
         setupBlockCache(nullptr, 0);
-        printMessage("### Could not set tablebase cache size (%llu bytes). ###\n", (unsigned long long)size);
+        printMessage("### Could not set tablebase cache size (%llu bytes). ###\n",
+                     (unsigned long long)size);
         return -2;
     }
     // 2. The memory, never a truncated size: a size beyond the address space
@@ -276,7 +279,8 @@ int resizeBlockCache(uint32_t mb)
         blockCacheBuffer = (uint8_t*)malloc((size_t)size);
     if (blockCacheBuffer == nullptr) {
         closeAllTableFiles();
-        printMessage("### Could not allocate tablebase cache (%llu bytes). ###\n", (unsigned long long)size);
+        printMessage("### Could not allocate tablebase cache (%llu bytes). ###\n",
+                     (unsigned long long)size);
         return -1;
     }
     setupBlockCache(blockCacheBuffer, size);

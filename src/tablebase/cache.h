@@ -7,16 +7,16 @@
 
 #include <cstdint>
 
-constexpr int TB_UNKNOWN = 32767;     // raw value: nothing could be read
+constexpr int TB_UNKNOWN = 32767; // raw value: nothing could be read
 constexpr int TABLE_BLOCK_SIZE = 8192;
 // A slot's data area: the block and 36 bytes of room behind it.
 constexpr int BLOCK_DATA_BYTES = 8228;
 
 struct CacheSlot {
     int32_t tableId;
-    int32_t tableSide;          // side 0 for a symmetric table
-    int32_t blockNumber;        // within the side's data, before the split into extents
-    CacheSlot* lruNext;         // toward the least recently used end; the next free slot
+    int32_t tableSide;   // side 0 for a symmetric table
+    int32_t blockNumber; // within the side's data, before the split into extents
+    CacheSlot* lruNext;  // toward the least recently used end; the next free slot
     CacheSlot* lruPrev;
     CacheSlot* chainNext;
     CacheSlot* chainPrev;
@@ -29,7 +29,7 @@ constexpr int CACHE_SLOT_BYTES = (int)sizeof(CacheSlot) + BLOCK_DATA_BYTES;
 static_assert(CACHE_SLOT_BYTES == (sizeof(void*) == 8 ? 8284 : 8260), "cache slot size");
 
 extern uint8_t* blockCacheBuffer;
-extern int32_t cacheSlotCount;   // 0: no cache
+extern int32_t cacheSlotCount; // 0: no cache
 extern CacheSlot* cacheSlots;
 extern CacheSlot* lruHead;
 extern CacheSlot* lruTail;

@@ -246,7 +246,10 @@ void releaseCompressedFile(CompressedFileInfo* info)
     free(info);
 }
 
-uint64_t getBlockOffset(const CompressedFileInfo* info, uint32_t i) { return info->blockOffsets[i]; }
+uint64_t getBlockOffset(const CompressedFileInfo* info, uint32_t i)
+{
+    return info->blockOffsets[i];
+}
 
 int getBlockSize(const CompressedFileInfo* info, uint32_t i)
 {
@@ -283,7 +286,8 @@ static int readHeaderStreams(CompressedFileInfo* info, const uint8_t* header, ui
     uint8_t lengths[MAIN_SYMBOL_COUNT];
     if (readCodeLengths(&reader, lengths, MAIN_SYMBOL_COUNT) != 0)
         return codeLengthsBroken;
-    if (buildHuffmanTable(&info->huffmanTable, lengths, MAIN_SYMBOL_COUNT, MAIN_FIRST_LEVEL_BITS) != 0)
+    if (buildHuffmanTable(&info->huffmanTable, lengths, MAIN_SYMBOL_COUNT, MAIN_FIRST_LEVEL_BITS) !=
+        0)
         return codeBroken;
     info->blockSizeLog2 = b;
     info->blockSize = 1 << b;
@@ -331,7 +335,8 @@ int openCompressedFile(CompressedFileInfo** result, FILE* file)
         free(header);
         return headerTooShort;
     }
-    if (updateCrc(0, header, (size_t)headerLength - 4) != readBigEndian32(header + headerLength - 4)) {
+    if (updateCrc(0, header, (size_t)headerLength - 4) !=
+        readBigEndian32(header + headerLength - 4)) {
         free(header);
         return headerCrcBroken;
     }
@@ -447,7 +452,8 @@ static int expandBlock(const CompressedFileInfo* info, DecodeBlock* record, int 
     int cursor = record->outputCursor;
     int source = record->copySource;
     int pending = record->copyLength;
-    BitReader reader{record->inputData, (uint64_t)record->compressedLength * 8, record->bitPosition};
+    BitReader reader{record->inputData, (uint64_t)record->compressedLength * 8,
+                     record->bitPosition};
     int error = 0;
     // 1. The rest of a copy cut off at the previous end.
     while (pending > 0 && cursor < end) {

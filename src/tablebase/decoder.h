@@ -29,10 +29,10 @@ enum DecodeError {
     distanceCountBroken = 168966,  // byte 71 is not 24
     headerConstantBroken = 170246, // bytes 76-79 are not 00 40 01 F5
     noHeaderMemory = 170757,
-    headerTooShort = 171778,       // the file ends before H bytes
+    headerTooShort = 171778, // the file ends before H bytes
     headerCrcBroken = 173318,
-    headerLayoutBroken = 173574,   // the block lengths do not fit before the CRC
-    distanceBroken = 173830,       // a distance outside 1 .. block size
+    headerLayoutBroken = 173574, // the block lengths do not fit before the CRC
+    distanceBroken = 173830,     // a distance outside 1 .. block size
     noOffsetMemory = 176389,
     noInfoMemory = 178437,
     codeLengthsBroken = 189958,
@@ -44,12 +44,12 @@ enum DecodeError {
     readRecordUninitialised = 209671,
     blockNumberTooLarge = 210439,
     blockSeekFailed = 213250,
-    blockTooLong = 213510,         // compressed length above the input area
+    blockTooLong = 213510, // compressed length above the input area
     blockReadShort = 213762,
     decodeRecordUninitialised = 219399,
     decodeSizeBroken = 220167,
     blockDecodedTooLong = 222214,
-    blockBitsExhausted = 222470,   // the codes run past the compressed length
+    blockBitsExhausted = 222470, // the codes run past the compressed length
     copyPastBlockEnd = 222726,
     copyBeforeBlockStart = 222982, // a distance reaches before the block's first byte
     // Failures of the code-length reader and the code builder.
@@ -75,8 +75,8 @@ constexpr uint32_t DECODER_MAGIC = 0x79a3f29d;
 struct HuffmanCode {
     int32_t symbolCount;
     int32_t firstLevelBits;
-    int32_t usedCount;                 // symbols with a nonzero length
-    int32_t onlySymbol;                // decoded without bits when usedCount < 2
+    int32_t usedCount;  // symbols with a nonzero length
+    int32_t onlySymbol; // decoded without bits when usedCount < 2
     uint32_t countOfLength[MAX_CODE_LENGTH + 1];
     uint32_t firstCodeOfLength[MAX_CODE_LENGTH + 1];
     uint32_t firstSlotOfLength[MAX_CODE_LENGTH + 1];
@@ -89,7 +89,7 @@ struct HuffmanCode {
 struct CompressedFileInfo {
     HuffmanCode huffmanTable;
     int32_t distanceBases[DISTANCE_COUNT];
-    uint64_t* blockOffsets;    // blockCount + 1 file offsets, the last the end
+    uint64_t* blockOffsets; // blockCount + 1 file offsets, the last the end
     int32_t blockSizeLog2;
     int32_t blockSize;
     int32_t lastBlockSize;
@@ -98,21 +98,21 @@ struct CompressedFileInfo {
 
 // The state of the block being decoded (one shared record).
 struct DecodeBlock {
-    const uint8_t* decodedData;   // the output area once a block is in it
-    int32_t decodedLength;        // bytes decoded so far, -1 initially
-    int32_t outputSize;           // size of the decoded block, -1 initially
-    int32_t decodedBlock;         // block in the output, -1 initially
-    uint8_t* outputBuffer;        // the caller's output area
-    int32_t expectedSize;         // uncompressed size of the block read
+    const uint8_t* decodedData; // the output area once a block is in it
+    int32_t decodedLength;      // bytes decoded so far, -1 initially
+    int32_t outputSize;         // size of the decoded block, -1 initially
+    int32_t decodedBlock;       // block in the output, -1 initially
+    uint8_t* outputBuffer;      // the caller's output area
+    int32_t expectedSize;       // uncompressed size of the block read
     const uint8_t* inputData;
     int32_t compressedLength;
-    int32_t outputCursor;         // next output byte (offset)
-    int32_t copySource;           // a copy cut off at the requested end
+    int32_t outputCursor; // next output byte (offset)
+    int32_t copySource;   // a copy cut off at the requested end
     int32_t copyLength;
-    uint32_t bitPosition;         // next input bit, counted from the block's first byte
-    int32_t readBlock;            // block in the input area, -1 initially
+    uint32_t bitPosition; // next input bit, counted from the block's first byte
+    int32_t readBlock;    // block in the input area, -1 initially
     uint32_t decoderMagic;
-    int32_t outputCapacity;       // bytes the output area holds (0 without one)
+    int32_t outputCapacity; // bytes the output area holds (0 without one)
     uint8_t inputArea[DECODE_INPUT_SIZE + DECODE_INPUT_PADDING];
 };
 
@@ -145,7 +145,8 @@ int createDecodeBlock(DecodeBlock** result, int blockSize);
 void releaseDecodeBlock(DecodeBlock* record);
 int initialiseDecodeBlock(DecodeBlock* record, int blockSize, uint8_t* output);
 // Reads block i into the input area; a stored block goes straight to the output.
-int readCompressedBlock(DecodeBlock* record, const CompressedFileInfo* info, FILE* file, uint32_t i);
+int readCompressedBlock(DecodeBlock* record, const CompressedFileInfo* info, FILE* file,
+                        uint32_t i);
 // Decodes the block read until size output bytes exist (size 1 .. its size).
 int decodeBlock(DecodeBlock* record, const CompressedFileInfo* info, int size);
 

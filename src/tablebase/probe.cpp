@@ -46,13 +46,15 @@ int probeTablebase(const Position* position)
     // 3. Placements the index functions do not cover: one king each, not in
     //    contact, the side not to move not in check, no pawn on the first or
     //    last rank.
-    const Bitboard kings[2] = {position->piecesOfCode[WHITE_KING], position->piecesOfCode[BLACK_KING]};
+    const Bitboard kings[2] = {position->piecesOfCode[WHITE_KING],
+                               position->piecesOfCode[BLACK_KING]};
     if (countSquares(kings[WHITE]) != 1 || countSquares(kings[BLACK]) != 1)
         return TB_NO_RESULT;
     Bitboard whiteKings = kings[WHITE], blackKings = kings[BLACK];
     const int whiteKing = popHighestSquare(&whiteKings), blackKing = popHighestSquare(&blackKings);
     if ((getKingAttacks(whiteKing) & kings[BLACK]) != 0 || !isPositionLegal(position) ||
-        ((position->piecesOfCode[WHITE_PAWN] | position->piecesOfCode[BLACK_PAWN]) & FIRST_AND_LAST_RANKS) != 0)
+        ((position->piecesOfCode[WHITE_PAWN] | position->piecesOfCode[BLACK_PAWN]) &
+         FIRST_AND_LAST_RANKS) != 0)
         return TB_NO_RESULT;
     squares[WHITE][KING_SLOT] = whiteKing;
     squares[BLACK][KING_SLOT] = blackKing;
@@ -72,7 +74,8 @@ int probeTablebase(const Position* position)
     // 5. En passant only when a pawn of the side to move can take.
     int32_t enPassant = noEnPassantSquare;
     const int e = position->enPassantSquare;
-    if (e >= 0 && e < 64 && (pieceAttacks[PAWN | getOpponent(mover)][e] & position->piecesOfCode[PAWN | mover]) != 0)
+    if (e >= 0 && e < 64 &&
+        (pieceAttacks[PAWN | getOpponent(mover)][e] & position->piecesOfCode[PAWN | mover]) != 0)
         enPassant = e;
     // 6. Index and value under the lock.
     const TablebaseIndexFunction indexFunction = tablebaseDescriptors[id].indexFunctions[side];

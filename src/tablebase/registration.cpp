@@ -72,12 +72,16 @@ int getExtentCount(int tableId, int side)
     const TablebaseDescriptor& d = tablebaseDescriptors[tableId];
     if (!(d.flags & splitFile))
         return 1;
-    const uint64_t bytes = d.entryCounts[getTableSide(tableId, side)] * ((d.flags & wideEntries) ? 2 : 1);
+    const uint64_t bytes =
+        d.entryCounts[getTableSide(tableId, side)] * ((d.flags & wideEntries) ? 2 : 1);
     uint64_t count = bytes / EXTENT_BYTES + 1;
     return count > MAX_TABLE_EXTENTS ? MAX_TABLE_EXTENTS : (int)count;
 }
 
-char getExtentCharacter(int extent) { return extent < 10 ? (char)('0' + extent) : (char)('a' + extent - 10); }
+char getExtentCharacter(int extent)
+{
+    return extent < 10 ? (char)('0' + extent) : (char)('a' + extent - 10);
+}
 
 int listTableFileNames(const std::string& directory, int tableId, int side, int extent,
                        std::string names[5])
@@ -184,17 +188,22 @@ bool registerTableExtent(const std::string& directory, int tableId, int side, in
         if (code != 0) {
             printf("*** Unable to read %s - ", path.c_str());
             switch (getDecodeErrorKind(code)) {
-            case DECODE_READ_ERROR: failTablebase("read error\n");
-            case DECODE_OUT_OF_MEMORY: failTablebase("out of memory\n");
-            case DECODE_BROKEN_FILE: failTablebase("file broken\n");
-            default: failTablebase("error %d\n", code);
+            case DECODE_READ_ERROR:
+                failTablebase("read error\n");
+            case DECODE_OUT_OF_MEMORY:
+                failTablebase("out of memory\n");
+            case DECODE_BROKEN_FILE:
+                failTablebase("file broken\n");
+            default:
+                failTablebase("error %d\n", code);
             }
         }
         if (info->blockSize != 8192)
             failTablebase("*** %s: Unsupported block size %d\n", path.c_str(), info->blockSize);
         uint64_t entries = 0;
         if (info->blockCount > 0)
-            entries = (uint64_t)info->blockSize * (info->blockCount - 1) + (uint64_t)info->lastBlockSize;
+            entries =
+                (uint64_t)info->blockSize * (info->blockCount - 1) + (uint64_t)info->lastBlockSize;
         if (d.flags & wideEntries)
             entries /= 2;
         checkTableSize(tableId, side, extent, entries, path);

@@ -18,8 +18,8 @@ struct CacheSlot;
 struct CompressedFileInfo;
 struct DecodeBlock;
 
-constexpr int MAX_TABLE_EXTENTS = 18;   // extents "0"-"9", "a"-"h"
-constexpr int CACHE_CHAINS = 32;        // chains of the block cache per table side
+constexpr int MAX_TABLE_EXTENTS = 18; // extents "0"-"9", "a"-"h"
+constexpr int CACHE_CHAINS = 32;      // chains of the block cache per table side
 constexpr uint64_t EXTENT_BYTES = 1ull << 31;
 
 // The run-time state of one table's files, per side and extent (side 0 for
@@ -28,7 +28,7 @@ struct TableFiles {
     std::string extentPaths[2][MAX_TABLE_EXTENTS];
     FILE* extentFiles[2][MAX_TABLE_EXTENTS];
     CompressedFileInfo* compressedInfo[2][MAX_TABLE_EXTENTS]; // none for a plain file
-    CacheSlot** cacheBuckets[2];  // CACHE_CHAINS heads, from the side's first registration
+    CacheSlot** cacheBuckets[2]; // CACHE_CHAINS heads, from the side's first registration
 };
 
 extern TableFiles tableFiles[TABLEBASE_DESCRIPTOR_COUNT];

@@ -1,6 +1,6 @@
 // Tablebases over UCI: "setoption name NalimovPath" on the test solver's
 // KRK and KQK tables, then "go" reports the solver's mate distance and
-// non-zero "tbhits"; "NalimovCache" while tables are in use.
+// non-zero "tbhits"; a new "NalimovCache" and four probing threads.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -85,11 +85,14 @@ TEST(UciTablebases, SearchReportsTheTablesMateDistanceAndCountsHits)
         ASSERT_TRUE(startsWith(lines.back(), "bestmove")) << c.fen;
         ASSERT_GE(lines.size(), 2u);
         const std::string& last = lines[lines.size() - 2];
-        EXPECT_NE(last.find(" score " + expected + " "), std::string::npos) << c.fen << ": " << last;
+        EXPECT_NE(last.find(" score " + expected + " "), std::string::npos)
+            << c.fen << ": " << last;
         EXPECT_GT(std::stoll(fieldAfter(last + " ", "tbhits")), 0) << last;
     }
-    // A new cache size between searches keeps the tables usable.
+    // A new cache size between searches keeps the tables usable; four
+    // threads probe them at once.
     sendUciLine(&engine, "setoption name NalimovCache value 1");
+    sendUciLine(&engine, "setoption name Number Of Threads value 4");
     std::vector<std::string> lines = searchPosition(&engine, cases[0].fen, 500);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_GT(std::stoll(fieldAfter(lines[lines.size() - 2] + " ", "tbhits")), 0);

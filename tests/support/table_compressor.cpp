@@ -4,7 +4,7 @@
 #include <cstring>
 #include <queue>
 
-const int compressorDistances[24] = {1,  2,   3,   4,   5,   6,   7,    8,    12,   16,   24,   32,
+const int compressorDistances[24] = {1,  2,  3,   4,   5,   6,   7,   8,    12,   16,   24,   32,
                                      48, 64, 100, 128, 256, 300, 512, 1000, 1024, 2048, 4096, 8191};
 
 namespace {
@@ -105,7 +105,8 @@ int usedSymbols(const std::vector<int>& lengths)
     return used;
 }
 
-void putSymbol(BitWriter* out, const std::vector<int>& lengths, const std::vector<uint32_t>& codes, int s)
+void putSymbol(BitWriter* out, const std::vector<int>& lengths, const std::vector<uint32_t>& codes,
+               int s)
 {
     if (usedSymbols(lengths) >= 2)
         out->put(codes[s], lengths[s]);
@@ -139,7 +140,7 @@ void writeMainLengths(BitWriter* out, const std::vector<int>& lengths)
 {
     struct Item {
         int valueSymbol;
-        int runSymbol;  // -1 without a run
+        int runSymbol; // -1 without a run
         int extraBits;
         uint32_t extra;
     };
@@ -190,7 +191,8 @@ void writeMainLengths(BitWriter* out, const std::vector<int>& lengths)
 typedef CodeToken Token;
 
 // Greedy parse of one block over the 24 distances.
-std::vector<Token> parseBlock(const uint8_t* block, int size, bool literalsOnly, const int* distances)
+std::vector<Token> parseBlock(const uint8_t* block, int size, bool literalsOnly,
+                              const int* distances)
 {
     std::vector<Token> tokens;
     int at = 0;
@@ -314,7 +316,8 @@ std::string assembleCompressedFile(const std::vector<int>& lengths, const int di
     file.append(4, '\0');
     putBigEndian32(&file, 64, (uint32_t)file.size());
     const uint8_t* p = (const uint8_t*)file.data();
-    uint32_t crc = usualCrc ? computeUsualCrc(p, file.size() - 4) : computeFileCrc(p, file.size() - 4);
+    uint32_t crc =
+        usualCrc ? computeUsualCrc(p, file.size() - 4) : computeFileCrc(p, file.size() - 4);
     putBigEndian32(&file, file.size() - 4, crc);
     // 4. The blocks.
     for (const std::string& block : blocks)
@@ -335,7 +338,8 @@ std::string compressTableData(const std::vector<uint8_t>& data, const Compressor
         distances[slot] = std::min(compressorDistances[slot], (int)blockSize - 1);
     for (size_t i = 0; i < n; i++) {
         size_t size = std::min(blockSize, data.size() - i * blockSize);
-        blocks[i] = parseBlock(data.data() + i * blockSize, (int)size, options.literalsOnly, distances);
+        blocks[i] =
+            parseBlock(data.data() + i * blockSize, (int)size, options.literalsOnly, distances);
         for (const Token& t : blocks[i])
             frequency[t.symbol]++;
     }

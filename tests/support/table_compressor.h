@@ -9,10 +9,10 @@
 
 struct CompressorOptions {
     int blockSizeLog2 = 13;
-    bool storeAllBlocks = false;   // every block stored uncompressed
-    bool literalsOnly = false;     // no copies: only literal symbols
+    bool storeAllBlocks = false;          // every block stored uncompressed
+    bool literalsOnly = false;            // no copies: only literal symbols
     bool zeroLengthsForOneSymbol = false; // a code of symbol 0 alone as all lengths 0
-    bool usualCrc = false;         // the usual CRC-32 (complemented) instead of the file's
+    bool usualCrc = false;                // the usual CRC-32 (complemented) instead of the file's
 };
 
 // The 24 distances the compressor offers.
@@ -34,7 +34,8 @@ std::string assembleCompressedFile(const std::vector<int>& lengths, const int di
                                    const std::vector<std::string>& blocks, size_t lastBlockSize,
                                    int blockSizeLog2 = 13, bool usualCrc = false);
 
-std::string compressTableData(const std::vector<uint8_t>& data, const CompressorOptions& options = {});
+std::string compressTableData(const std::vector<uint8_t>& data,
+                              const CompressorOptions& options = {});
 
 // The CRC of the compressed-file format, written independently of the
 // engine's: bitwise, one byte at a time.

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int16_t UNRESOLVED = -1;  // a draw once the solution is complete
+constexpr int16_t UNRESOLVED = -1; // a draw once the solution is complete
 constexpr int16_t ILLEGAL = -3;
 constexpr int WHITE_SIDE = 0, BLACK_SIDE = 1;
 
@@ -23,26 +23,33 @@ int kingDistance(int a, int b)
 bool onBoard(int file, int rank) { return file >= 0 && file < 8 && rank >= 0 && rank < 8; }
 
 const int kingSteps[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
-const int knightSteps[8][2] = {{1, 2}, {2, 1}, {-1, 2}, {-2, 1}, {1, -2}, {2, -1}, {-1, -2}, {-2, -1}};
+const int knightSteps[8][2] = {{1, 2},  {2, 1},  {-1, 2},  {-2, 1},
+                               {1, -2}, {2, -1}, {-1, -2}, {-2, -1}};
 
 // Does a white man of the type on from attack target, the occupied squares
 // given as a bit set?
 bool attacks(char type, int from, int target, uint64_t occupied)
 {
-    const int df = fileOfSquare(target) - fileOfSquare(from), dr = rankOfSquare(target) - rankOfSquare(from);
+    const int df = fileOfSquare(target) - fileOfSquare(from),
+              dr = rankOfSquare(target) - rankOfSquare(from);
     if (from == target)
         return false;
     switch (type) {
-    case 'K': return kingDistance(from, target) == 1;
-    case 'N': return (abs(df) == 1 && abs(dr) == 2) || (abs(df) == 2 && abs(dr) == 1);
-    case 'P': return dr == 1 && abs(df) == 1;
-    default: break;
+    case 'K':
+        return kingDistance(from, target) == 1;
+    case 'N':
+        return (abs(df) == 1 && abs(dr) == 2) || (abs(df) == 2 && abs(dr) == 1);
+    case 'P':
+        return dr == 1 && abs(df) == 1;
+    default:
+        break;
     }
     const bool straight = df == 0 || dr == 0, diagonal = abs(df) == abs(dr);
     if (!((straight && type != 'B') || (diagonal && type != 'R')))
         return false;
     const int sf = (df > 0) - (df < 0), sr = (dr > 0) - (dr < 0);
-    for (int f = fileOfSquare(from) + sf, r = rankOfSquare(from) + sr; r * 8 + f != target; f += sf, r += sr)
+    for (int f = fileOfSquare(from) + sf, r = rankOfSquare(from) + sr; r * 8 + f != target;
+         f += sf, r += sr)
         if (occupied >> (r * 8 + f) & 1)
             return false;
     return true;
@@ -73,7 +80,8 @@ uint64_t occupancyOf(const Solver& s, const Placement& p)
     return o;
 }
 
-bool isAttackedByWhite(const Solver& s, const Placement& p, int target, uint64_t occupied, int skipMan = -1)
+bool isAttackedByWhite(const Solver& s, const Placement& p, int target, uint64_t occupied,
+                       int skipMan = -1)
 {
     if (kingDistance(p.whiteKing, target) == 1)
         return true;
@@ -263,7 +271,8 @@ void solve(Solver& s, const Solver* queenSolver, const Solver* rookSolver)
         if (s.value[BLACK_SIDE][state] == ILLEGAL)
             continue;
         Placement p = placementOf(s, state);
-        if (findBlackEscape(s, p) == -1 && isAttackedByWhite(s, p, p.blackKing, occupancyOf(s, p))) {
+        if (findBlackEscape(s, p) == -1 &&
+            isAttackedByWhite(s, p, p.blackKing, occupancyOf(s, p))) {
             s.value[BLACK_SIDE][state] = 0;
             lost.push_back(state);
         }
@@ -310,7 +319,8 @@ void solve(Solver& s, const Solver* queenSolver, const Solver* rookSolver)
                 if (!isLegal(s, q, BLACK_SIDE))
                     return;
                 uint32_t b = stateOf(s, q);
-                if (s.value[BLACK_SIDE][b] == UNRESOLVED && findBlackEscape(s, placementOf(s, b)) == 0) {
+                if (s.value[BLACK_SIDE][b] == UNRESOLVED &&
+                    findBlackEscape(s, placementOf(s, b)) == 0) {
                     s.value[BLACK_SIDE][b] = (int16_t)(k + 1);
                     next.push_back(b);
                 }
@@ -338,7 +348,9 @@ uint8_t encodeValue(int side, int v)
 void writeFiles(Solver& s)
 {
     const TablebaseDescriptor& d = tablebaseDescriptors[s.table.tableId];
-    auto slotOfType = [](char type) { return type == 'P' ? 0 : type == 'N' ? 3 : type == 'B' ? 6 : type == 'R' ? 9 : 12; };
+    auto slotOfType = [](char type) {
+        return type == 'P' ? 0 : type == 'N' ? 3 : type == 'B' ? 6 : type == 'R' ? 9 : 12;
+    };
     for (int side = 0; side < 2; side++) {
         TablebaseIndexFunction index = d.indexFunctions[side];
         if (index == nullptr) {
@@ -357,39 +369,39 @@ void writeFiles(Solver& s)
             // Every image under the board's symmetries: the format keeps some
             // of them apart (both kings on the long diagonal, for example).
             for (int symmetry = 0; symmetry < (s.pawns ? 2 : 8); symmetry++) {
-            auto transform = [symmetry](int square) {
-                if (symmetry & 1)
-                    square ^= 7;
-                if (symmetry & 2)
-                    square ^= 56;
-                return (symmetry & 4) ? transpose(square) : square;
-            };
-            Placement p = canonical;
-            p.whiteKing = transform(p.whiteKing);
-            p.blackKing = transform(p.blackKing);
-            for (int i = 0; i < s.menCount; i++)
-                p.men[i] = transform(p.men[i]);
-            int32_t white[16] = {}, black[16] = {};
-            white[15] = p.whiteKing;
-            black[15] = p.blackKing;
-            for (int i = 0; i < s.menCount; i++)
-                white[slotOfType(s.types[i])] = p.men[i];
-            const uint64_t at = index(white, black, 127, 0);
-            char text[160];
-            if (at >= bytes.size()) {
-                snprintf(text, sizeof text, "%s side %d: index %llu beyond %zu", s.table.name, side,
-                         (unsigned long long)at, bytes.size());
-                s.table.fault = text;
-                return;
-            }
-            if (written[at] && bytes[at] != stored) {
-                snprintf(text, sizeof text, "%s side %d: index %llu holds two values", s.table.name, side,
-                         (unsigned long long)at);
-                s.table.fault = text;
-                return;
-            }
-            written[at] = true;
-            bytes[at] = stored;
+                auto transform = [symmetry](int square) {
+                    if (symmetry & 1)
+                        square ^= 7;
+                    if (symmetry & 2)
+                        square ^= 56;
+                    return (symmetry & 4) ? transpose(square) : square;
+                };
+                Placement p = canonical;
+                p.whiteKing = transform(p.whiteKing);
+                p.blackKing = transform(p.blackKing);
+                for (int i = 0; i < s.menCount; i++)
+                    p.men[i] = transform(p.men[i]);
+                int32_t white[16] = {}, black[16] = {};
+                white[15] = p.whiteKing;
+                black[15] = p.blackKing;
+                for (int i = 0; i < s.menCount; i++)
+                    white[slotOfType(s.types[i])] = p.men[i];
+                const uint64_t at = index(white, black, 127, 0);
+                char text[160];
+                if (at >= bytes.size()) {
+                    snprintf(text, sizeof text, "%s side %d: index %llu beyond %zu", s.table.name,
+                             side, (unsigned long long)at, bytes.size());
+                    s.table.fault = text;
+                    return;
+                }
+                if (written[at] && bytes[at] != stored) {
+                    snprintf(text, sizeof text, "%s side %d: index %llu holds two values",
+                             s.table.name, side, (unsigned long long)at);
+                    s.table.fault = text;
+                    return;
+                }
+                written[at] = true;
+                bytes[at] = stored;
             }
         }
     }
@@ -403,7 +415,8 @@ Solver& getSolver(GeneratedEnding ending)
         const char* name;
         int men;
         char types[2];
-    } endings[GENERATED_ENDINGS] = {{"kqk", 1, {'Q', 0}}, {"krk", 1, {'R', 0}}, {"kbnk", 2, {'B', 'N'}}, {"kpk", 1, {'P', 0}}};
+    } endings[GENERATED_ENDINGS] = {
+        {"kqk", 1, {'Q', 0}}, {"krk", 1, {'R', 0}}, {"kbnk", 2, {'B', 'N'}}, {"kpk", 1, {'P', 0}}};
     buildEnumerationTables();
     buildMaterialTree();
     auto s = std::make_unique<Solver>();
@@ -449,7 +462,8 @@ void writeGeneratedTable(const std::string& directory, GeneratedEnding ending)
     }
 }
 
-int lookupGeneratedValue(GeneratedEnding ending, int sideToMove, int whiteKing, int blackKing, const int* men)
+int lookupGeneratedValue(GeneratedEnding ending, int sideToMove, int whiteKing, int blackKing,
+                         const int* men)
 {
     const Solver& s = getSolver(ending);
     Placement p{whiteKing, blackKing, {men[0], s.menCount > 1 ? men[1] : 0}};

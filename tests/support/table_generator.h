@@ -13,7 +13,7 @@
 enum GeneratedEnding { endingKqk, endingKrk, endingKbnk, endingKpk, GENERATED_ENDINGS };
 
 struct GeneratedTable {
-    const char* name;              // table name: "kqk", "krk", "kbnk", "kpk"
+    const char* name; // table name: "kqk", "krk", "kbnk", "kpk"
     int tableId;
     std::vector<uint8_t> bytes[2]; // file contents, white to move [0] and black to move [1]
     int longestWin;                // moves of the longest forced mate

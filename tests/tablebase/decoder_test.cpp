@@ -48,7 +48,8 @@ Decoded decodeFile(const std::string& bytes)
         if (result.code == 0)
             result.code = decodeBlock(record, info, record->expectedSize);
         if (result.code == 0)
-            result.data.insert(result.data.end(), output.begin(), output.begin() + record->decodedLength);
+            result.data.insert(result.data.end(), output.begin(),
+                               output.begin() + record->decodedLength);
     }
     releaseDecodeBlock(record);
     releaseCompressedFile(info);
@@ -140,12 +141,15 @@ TEST(CompressedFileRoundTrip, SingleSymbolAndAllZeroCodesTakeNoBits)
     HuffmanCode code;
     std::vector<uint8_t> l(lengths.begin(), lengths.end());
     EXPECT_EQ(buildHuffmanTable(&code, l.data(), 1024, 13), 0);
-    const int distances[24] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
+    const int distances[24] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+                               13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
     // One byte of code stream decodes a whole block of the one symbol.
-    Decoded one = decodeFile(assembleCompressedFile(lengths, distances, {std::string(1, '\0')}, 8192));
+    Decoded one =
+        decodeFile(assembleCompressedFile(lengths, distances, {std::string(1, '\0')}, 8192));
     EXPECT_EQ(one.code, 0);
     EXPECT_EQ(one.data, std::vector<uint8_t>(8192, 0x42));
-    Decoded zero = decodeFile(assembleCompressedFile(std::vector<int>(1024, 0), distances, {"x"}, 300));
+    Decoded zero =
+        decodeFile(assembleCompressedFile(std::vector<int>(1024, 0), distances, {"x"}, 300));
     EXPECT_EQ(zero.code, 0);
     EXPECT_EQ(zero.data, std::vector<uint8_t>(300, 0));
 }
@@ -175,15 +179,17 @@ TEST(CompressedFileRoundTrip, SignatureIsReadButNotCompared)
 // copies from slot 0 (distance 1) and slot 1 (distance 2) with several length
 // codes).
 namespace {
-const int testDistances[24] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 8191};
-const int copyOne = 256;       // slot 0, distance 1
-const int copyTwo = 256 + 32;  // slot 1, distance 2
+const int testDistances[24] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+                               13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 8191};
+const int copyOne = 256;            // slot 0, distance 1
+const int copyTwo = 256 + 32;       // slot 1, distance 2
 const int copyLast = 256 + 23 * 32; // slot 23, distance 8191
 
 std::vector<int> eightSymbolCode()
 {
     std::vector<int> lengths(1024, 0);
-    for (int s : {(int)'a', (int)'b', copyOne + 3, copyOne + 14, copyOne + 15, copyOne + 16, copyTwo + 1, copyLast})
+    for (int s : {(int)'a', (int)'b', copyOne + 3, copyOne + 14, copyOne + 15, copyOne + 16,
+                  copyTwo + 1, copyLast})
         lengths[s] = 3;
     return lengths;
 }
@@ -191,10 +197,14 @@ std::vector<int> eightSymbolCode()
 Decoded decodeTokens(const std::vector<CodeToken>& tokens, size_t blockSize)
 {
     std::vector<int> lengths = eightSymbolCode();
-    return decodeFile(assembleCompressedFile(lengths, testDistances, {encodeTokens(lengths, tokens)}, blockSize));
+    return decodeFile(
+        assembleCompressedFile(lengths, testDistances, {encodeTokens(lengths, tokens)}, blockSize));
 }
 
-std::vector<uint8_t> bytesOf(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+std::vector<uint8_t> bytesOf(const std::string& s)
+{
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
 } // namespace
 
 TEST(BlockDecoder, LengthCodesAndOverlappingCopies)
@@ -205,10 +215,16 @@ TEST(BlockDecoder, LengthCodesAndOverlappingCopies)
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"c = 3 at distance 1 repeats the last byte four times", {{'a', 0, 0}, {copyOne + 3, 0, 0}}, "aaaaa"},
+        {"c = 3 at distance 1 repeats the last byte four times",
+         {{'a', 0, 0}, {copyOne + 3, 0, 0}},
+         "aaaaa"},
         {"c = 14 copies 15", {{'b', 0, 0}, {copyOne + 14, 0, 0}}, std::string(16, 'b')},
-        {"c = 15 with extra 0 copies 16", {{'a', 0, 0}, {copyOne + 15, 1, 0}}, std::string(17, 'a')},
-        {"c = 15 with extra 1 copies 17", {{'a', 0, 0}, {copyOne + 15, 1, 1}}, std::string(18, 'a')},
+        {"c = 15 with extra 0 copies 16",
+         {{'a', 0, 0}, {copyOne + 15, 1, 0}},
+         std::string(17, 'a')},
+        {"c = 15 with extra 1 copies 17",
+         {{'a', 0, 0}, {copyOne + 15, 1, 1}},
+         std::string(18, 'a')},
         {"c = 16 copies 18 to 21", {{'a', 0, 0}, {copyOne + 16, 2, 3}}, std::string(22, 'a')},
         {"distance 2 alternates", {{'a', 0, 0}, {'b', 0, 0}, {copyTwo + 1, 0, 0}}, "abab"},
     };
@@ -228,10 +244,22 @@ TEST(BlockDecoder, BrokenStreamsGiveBrokenFileCodes)
         int code;
     };
     const std::vector<Case> cases = {
-        {"a copy that runs past the block's end", {{'a', 0, 0}, {copyOne + 14, 0, 0}}, 10, copyPastBlockEnd},
-        {"a copy from before the block's first byte", {{'a', 0, 0}, {copyTwo + 1, 0, 0}}, 3, copyBeforeBlockStart},
-        {"a distance of nearly the whole block", {{'a', 0, 0}, {copyLast, 0, 0}}, 5, copyBeforeBlockStart},
-        {"codes run out before the block is full", {{'a', 0, 0}, {'b', 0, 0}}, 400, blockBitsExhausted},
+        {"a copy that runs past the block's end",
+         {{'a', 0, 0}, {copyOne + 14, 0, 0}},
+         10,
+         copyPastBlockEnd},
+        {"a copy from before the block's first byte",
+         {{'a', 0, 0}, {copyTwo + 1, 0, 0}},
+         3,
+         copyBeforeBlockStart},
+        {"a distance of nearly the whole block",
+         {{'a', 0, 0}, {copyLast, 0, 0}},
+         5,
+         copyBeforeBlockStart},
+        {"codes run out before the block is full",
+         {{'a', 0, 0}, {'b', 0, 0}},
+         400,
+         blockBitsExhausted},
         {"a copy as the first symbol", {{copyOne + 3, 0, 0}}, 4, copyBeforeBlockStart},
     };
     for (const Case& c : cases) {
@@ -245,7 +273,10 @@ TEST(BlockDecoder, PrefixDecodeContinuesACutCopy)
 {
     std::vector<int> lengths = eightSymbolCode();
     std::string file = assembleCompressedFile(
-        lengths, testDistances, {encodeTokens(lengths, {{'a', 0, 0}, {'b', 0, 0}, {copyTwo + 1, 0, 0}, {copyOne + 3, 0, 0}})}, 8);
+        lengths, testDistances,
+        {encodeTokens(lengths,
+                      {{'a', 0, 0}, {'b', 0, 0}, {copyTwo + 1, 0, 0}, {copyOne + 3, 0, 0}})},
+        8);
     ByteFile f(file);
     CompressedFileInfo* info = nullptr;
     ASSERT_EQ(openCompressedFile(&info, f.file), 0);
@@ -292,7 +323,8 @@ TEST(CodeBuilder, LengthRules)
     };
     for (const Case& c : cases) {
         HuffmanCode code;
-        EXPECT_EQ(buildHuffmanTable(&code, c.lengths.data(), (int)c.lengths.size(), 8), c.code) << c.name;
+        EXPECT_EQ(buildHuffmanTable(&code, c.lengths.data(), (int)c.lengths.size(), 8), c.code)
+            << c.name;
     }
 }
 
@@ -310,7 +342,8 @@ TEST(CodeBuilder, LongCodesBeyondTheFirstLevelDecode)
         tokens.push_back({'A' + i, 0, 0});
         expected += (char)('A' + i);
     }
-    Decoded d = decodeFile(assembleCompressedFile(lengths, testDistances, {encodeTokens(lengths, tokens)}, expected.size()));
+    Decoded d = decodeFile(assembleCompressedFile(
+        lengths, testDistances, {encodeTokens(lengths, tokens)}, expected.size()));
     EXPECT_EQ(d.code, 0);
     EXPECT_EQ(d.data, bytesOf(expected));
 }
@@ -332,13 +365,20 @@ TEST(CompressedFileHeader, DamagedHeadersGiveTheirCodes)
         {"H = 83", [](std::string* f) { putBigEndian32(f, 64, 83); }, false, headerFieldsBroken},
         {"23 distances", [](std::string* f) { (*f)[71] = 23; }, false, distanceCountBroken},
         {"constant bytes", [](std::string* f) { (*f)[78] = 2; }, false, headerConstantBroken},
-        {"H beyond the file", [](std::string* f) { putBigEndian32(f, 64, (uint32_t)f->size() + 1); }, false, headerTooShort},
-        {"truncated inside the header", [h](std::string* f) { f->resize(h - 1); }, false, headerTooShort},
+        {"H beyond the file",
+         [](std::string* f) { putBigEndian32(f, 64, (uint32_t)f->size() + 1); }, false,
+         headerTooShort},
+        {"truncated inside the header", [h](std::string* f) { f->resize(h - 1); }, false,
+         headerTooShort},
         {"flipped CRC bit", [h](std::string* f) { (*f)[h - 1] ^= 1; }, false, headerCrcBroken},
-        {"flipped header bit", [h](std::string* f) { (*f)[h - 10] ^= 0x10; }, false, headerCrcBroken},
-        {"absurd block count", [](std::string* f) { putBigEndian32(f, 72, 0xfffffff0u); }, true, headerLayoutBroken},
-        {"block count past the CRC", [h](std::string* f) { putBigEndian32(f, 72, (h - 80) / 8); }, true, headerLayoutBroken},
-        {"code lengths that do not read", [h](std::string* f) {
+        {"flipped header bit", [h](std::string* f) { (*f)[h - 10] ^= 0x10; }, false,
+         headerCrcBroken},
+        {"absurd block count", [](std::string* f) { putBigEndian32(f, 72, 0xfffffff0u); }, true,
+         headerLayoutBroken},
+        {"block count past the CRC", [h](std::string* f) { putBigEndian32(f, 72, (h - 80) / 8); },
+         true, headerLayoutBroken},
+        {"code lengths that do not read",
+         [h](std::string* f) {
              // Bit stream 2 of one bits: widths of 31, every length far too long.
              std::string& s = *f;
              size_t n = (uint8_t)s[75];
@@ -346,7 +386,8 @@ TEST(CompressedFileHeader, DamagedHeadersGiveTheirCodes)
              s[start] = 0x7f;
              for (size_t i = start + 1; i < h - 4; i++)
                  s[i] = (char)0xff;
-         }, true, codeLengthsBroken},
+         },
+         true, codeLengthsBroken},
     };
     for (const Case& c : cases) {
         std::string file = good;
@@ -366,11 +407,13 @@ TEST(CompressedFileHeader, DistancesOutsideTheBlockAreBroken)
     int distances[24];
     memcpy(distances, testDistances, sizeof distances);
     distances[5] = 0;
-    EXPECT_EQ(decodeFile(assembleCompressedFile(lengths, distances, {"ab"}, 10)).code, distanceBroken);
+    EXPECT_EQ(decodeFile(assembleCompressedFile(lengths, distances, {"ab"}, 10)).code,
+              distanceBroken);
     // A main code that is no code: three symbols of length 1.
     std::vector<int> overfull(1024, 0);
     overfull['a'] = overfull['b'] = overfull['c'] = 1;
-    EXPECT_EQ(decodeFile(assembleCompressedFile(overfull, testDistances, {"ab"}, 10)).code, codeBroken);
+    EXPECT_EQ(decodeFile(assembleCompressedFile(overfull, testDistances, {"ab"}, 10)).code,
+              codeBroken);
 }
 
 TEST(CompressedFileDamage, BitFlipsAndTruncationsNeverReachOutsideTheBuffers)

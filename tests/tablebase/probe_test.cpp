@@ -27,12 +27,15 @@ struct EndingMen {
     int count;
     char letters[2];
 };
-const EndingMen endings[] = {{endingKqk, 1, {'Q', 0}}, {endingKrk, 1, {'R', 0}},
-                             {endingKbnk, 2, {'B', 'N'}}, {endingKpk, 1, {'P', 0}}};
+const EndingMen endings[] = {{endingKqk, 1, {'Q', 0}},
+                             {endingKrk, 1, {'R', 0}},
+                             {endingKbnk, 2, {'B', 'N'}},
+                             {endingKpk, 1, {'P', 0}}};
 
 // FEN of the placement; with flip the colours are exchanged and the board
 // mirrored top to bottom (the same position for the other side).
-std::string placementFen(const EndingMen& e, int side, int whiteKing, int blackKing, const int* men, bool flip)
+std::string placementFen(const EndingMen& e, int side, int whiteKing, int blackKing, const int* men,
+                         bool flip)
 {
     char board[64] = {};
     auto put = [&](int square, char letter) {
@@ -84,7 +87,7 @@ int probeAnyFen(const char* fen)
 }
 
 class TablebaseProbe : public testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite()
     {
         plainDirectory = makeScratchDirectory();
@@ -97,7 +100,8 @@ protected:
             }
             writeGeneratedTable(plainDirectory, e.ending);
             for (int side = 0; side < 2; side++) {
-                std::ofstream out(compressedDirectory + "/" + t.name + (side ? ".nbb.emd" : ".nbw.emd"),
+                std::ofstream out(compressedDirectory + "/" + t.name +
+                                      (side ? ".nbb.emd" : ".nbw.emd"),
                                   std::ios::binary);
                 out << compressTableData(t.bytes[side]);
             }
@@ -127,7 +131,8 @@ protected:
             for (int side = 0; side < 2; side++) {
                 int checked = 0;
                 while (checked < samplesPerSide) {
-                    int wk = random() % 64, bk = random() % 64, men[2] = {(int)(random() % 64), (int)(random() % 64)};
+                    int wk = random() % 64, bk = random() % 64,
+                        men[2] = {(int)(random() % 64), (int)(random() % 64)};
                     int v = lookupGeneratedValue(e.ending, side, wk, bk, men);
                     if (v == GENERATED_ILLEGAL)
                         continue;
@@ -145,7 +150,8 @@ protected:
     static std::string plainDirectory, compressedDirectory, fault;
 };
 
-std::string TablebaseProbe::plainDirectory, TablebaseProbe::compressedDirectory, TablebaseProbe::fault;
+std::string TablebaseProbe::plainDirectory, TablebaseProbe::compressedDirectory,
+    TablebaseProbe::fault;
 
 } // namespace
 
@@ -178,12 +184,12 @@ TEST_F(TablebaseProbe, KnownPositions)
         int score;
     };
     const Case cases[] = {
-        {"7k/8/6K1/8/8/8/8/R7 w - - 0 1", 29999},     // Ra8 mates
-        {"R6k/8/6K1/8/8/8/8/8 b - - 0 1", -30000},    // checkmated
-        {"7K/8/6k1/8/8/8/8/r7 b - - 0 1", 29999},     // the same with colours exchanged
+        {"7k/8/6K1/8/8/8/8/R7 w - - 0 1", 29999},      // Ra8 mates
+        {"R6k/8/6K1/8/8/8/8/8 b - - 0 1", -30000},     // checkmated
+        {"7K/8/6k1/8/8/8/8/r7 b - - 0 1", 29999},      // the same with colours exchanged
         {"8/8/8/8/8/8/8/K6k w - - 0 1", TB_NO_RESULT}, // no table for two kings
-        {"k7/8/K7/8/8/8/8/7R b - - 0 1", -29996},     // mated in 2
-        {"8/8/8/4k3/8/8/4P3/4K3 w - - 0 1", 0},       // not won
+        {"k7/8/K7/8/8/8/8/7R b - - 0 1", -29996},      // mated in 2
+        {"8/8/8/4k3/8/8/4P3/4K3 w - - 0 1", 0},        // not won
     };
     for (const Case& c : cases)
         EXPECT_EQ(probeFen(c.fen), c.score) << c.fen;
@@ -193,10 +199,10 @@ TEST_F(TablebaseProbe, PlacementsOutsideTheIndexFunctionsGiveNoValue)
 {
     ASSERT_EQ(setTablebasePath(plainDirectory), 0);
     const char* fens[] = {
-        "8/8/8/8/8/8/8/KRk5 w - - 0 1",      // kings in contact
-        "k7/8/8/8/8/8/8/R3K3 w - - 0 1",     // black, not to move, in check
-        "8/8/8/8/8/8/8/KQQQQ2k w - - 0 1",   // more than three of a kind
-        "8/8/8/8/8/8/8/K1Q1q2k w - - 0 1",   // kqkq: not registered
+        "8/8/8/8/8/8/8/KRk5 w - - 0 1",    // kings in contact
+        "k7/8/8/8/8/8/8/R3K3 w - - 0 1",   // black, not to move, in check
+        "8/8/8/8/8/8/8/KQQQQ2k w - - 0 1", // more than three of a kind
+        "8/8/8/8/8/8/8/K1Q1q2k w - - 0 1", // kqkq: not registered
     };
     for (const char* fen : fens)
         EXPECT_EQ(probeAnyFen(fen), TB_NO_RESULT) << fen;

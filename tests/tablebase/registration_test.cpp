@@ -49,7 +49,7 @@ void writeText(const std::string& path, const std::string& text)
 }
 
 class TableRegistration : public testing::Test {
-protected:
+  protected:
     void SetUp() override { scratch = makeScratchDirectory(); }
     void TearDown() override
     {
@@ -124,8 +124,8 @@ TEST(TableFileNames, DirectoryListsSplitAtEverySeparatorKeepingEmptyOnes)
 
 TEST(StoredBytes, DecodeToRawValues)
 {
-    const int cases[][2] = {{0, 0}, {1, 32641}, {126, 32766}, {127, TB_UNKNOWN}, {-1, -32641},
-                            {-126, -32766}, {-127, -32640}, {-128, 32640}};
+    const int cases[][2] = {{0, 0},       {1, 32641},     {126, 32766},   {127, TB_UNKNOWN},
+                            {-1, -32641}, {-126, -32766}, {-127, -32640}, {-128, 32640}};
     for (const auto& c : cases)
         EXPECT_EQ(decodeTableByte(c[0]), c[1]) << c[0];
 }
@@ -134,10 +134,8 @@ TEST_F(TableRegistration, EveryFileNameFormReadsTheSameValues)
 {
     const std::vector<uint8_t> white = patternBytes(27030, 1), black = patternBytes(28644, 2);
     const std::vector<std::pair<std::string, std::string>> forms = {
-        {"krk.nbw", "krk.nbb"},
-        {"krk.nbw.emd", "krk.nbb.emd"},
-        {"krk_nbw.emd", "krk_nbb.emd"},
-        {"krk_nbw_emd", "krk_nbb_emd"},
+        {"krk.nbw", "krk.nbb"},         {"krk.nbw.emd", "krk.nbb.emd"},
+        {"krk_nbw.emd", "krk_nbb.emd"}, {"krk_nbw_emd", "krk_nbb_emd"},
         {"krknbw.emd", "krknbb.emd"},
     };
     for (const auto& form : forms) {
@@ -158,9 +156,11 @@ TEST_F(TableRegistration, EveryFileNameFormReadsTheSameValues)
         EXPECT_TRUE(isTableRegistered(KRK, 0) && isTableRegistered(KRK, 1));
         EXPECT_FALSE(isTableRegistered(KQK, 0));
         for (uint64_t i : {0ull, 1ull, 8191ull, 8192ull, 20000ull, 27029ull})
-            EXPECT_EQ(valueAt(KRK, 0, i), decodeTableByte((int8_t)white[i])) << form.first << " " << i;
+            EXPECT_EQ(valueAt(KRK, 0, i), decodeTableByte((int8_t)white[i]))
+                << form.first << " " << i;
         for (uint64_t i : {0ull, 16385ull, 28643ull})
-            EXPECT_EQ(valueAt(KRK, 1, i), decodeTableByte((int8_t)black[i])) << form.first << " " << i;
+            EXPECT_EQ(valueAt(KRK, 1, i), decodeTableByte((int8_t)black[i]))
+                << form.first << " " << i;
         // At or beyond the entry count there is no value.
         EXPECT_EQ(valueAt(KRK, 0, 27030), TB_UNKNOWN);
         EXPECT_EQ(valueAt(KRK, 1, 1ull << 40), TB_UNKNOWN);
@@ -266,7 +266,8 @@ TEST_F(TableRegistration, ShortReadsGiveNoValueAndWithdrawTheFile)
     EXPECT_FALSE(isTableRegistered(KRK, 0));
     EXPECT_TRUE(tableFiles[KRK].extentPaths[0][0].empty());
     EXPECT_EQ(tableFiles[KRK].extentFiles[0][0], nullptr);
-    EXPECT_EQ(valueAt(KRK, 0, 100), decodeTableByte((int8_t)patternBytes(27030, 8)[100])); // still cached
+    EXPECT_EQ(valueAt(KRK, 0, 100),
+              decodeTableByte((int8_t)patternBytes(27030, 8)[100])); // still cached
     EXPECT_EQ(valueAt(KRK, 1, 28643), TB_UNKNOWN);
     EXPECT_FALSE(isTableRegistered(KRK, 1));
 }
@@ -307,11 +308,16 @@ TEST(TableRegistrationFatal, UnusableFilesEndTheProgramWithTheirLines)
     small.blockSizeLog2 = 12;
     std::vector<uint8_t> fewer(krk.begin(), krk.end() - 1);
     const std::vector<Case> cases = {
-        {"plain file one entry short", "krk.nbw", shortPlain, "*** tb/krk.nbw corrupted 27030 27030 27029\n"},
-        {"compressed header damaged", "krk.nbw.emd", broken, "*** Unable to read tb/krk.nbw.emd - file broken\n"},
-        {"compressed file too short to read", "krk_nbw.emd", std::string(40, 'x'), "*** Unable to read tb/krk_nbw.emd - read error\n"},
-        {"block size 4096", "krk.nbw.emd", compressTableData(krk, small), "*** tb/krk.nbw.emd: Unsupported block size 4096\n"},
-        {"compressed entries one short", "krknbw.emd", compressTableData(fewer), "*** tb/krknbw.emd corrupted 27030 27030 27029\n"},
+        {"plain file one entry short", "krk.nbw", shortPlain,
+         "*** tb/krk.nbw corrupted 27030 27030 27029\n"},
+        {"compressed header damaged", "krk.nbw.emd", broken,
+         "*** Unable to read tb/krk.nbw.emd - file broken\n"},
+        {"compressed file too short to read", "krk_nbw.emd", std::string(40, 'x'),
+         "*** Unable to read tb/krk_nbw.emd - read error\n"},
+        {"block size 4096", "krk.nbw.emd", compressTableData(krk, small),
+         "*** tb/krk.nbw.emd: Unsupported block size 4096\n"},
+        {"compressed entries one short", "krknbw.emd", compressTableData(fewer),
+         "*** tb/krknbw.emd corrupted 27030 27030 27029\n"},
     };
     for (const Case& c : cases) {
         const std::string dir = makeScratchDirectory();

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "frontend/entry.h"
+#include "core/io.h"
 #include "program_testing.h"
 #include "table_generator.h"
 #include "tablebase/registration.h"
@@ -14,12 +14,13 @@ TEST(TablebaseModuleTest, PrintsItsLineWithAndWithoutTables)
 {
     // Offline output: the module test writes to standard output.
     struct OfflineMode {
-        uint8_t saved = commandLineOptions.protocolMode;
-        OfflineMode() { commandLineOptions.protocolMode = 0; }
-        ~OfflineMode() { commandLineOptions.protocolMode = saved; }
+        bool saved = isProtocolMode();
+        OfflineMode() { setProtocolMode(false); }
+        ~OfflineMode() { setProtocolMode(saved); }
     } offline;
     CapturedOutput without = captureOutput([] { EXPECT_EQ(testTablebase(nullptr), 0); });
-    EXPECT_NE(without.standardOutput.find("Module Tablebase tested successfully.\n"), std::string::npos);
+    EXPECT_NE(without.standardOutput.find("Module Tablebase tested successfully.\n"),
+              std::string::npos);
     for (GeneratedEnding ending : {endingKrk, endingKbnk})
         if (!getGeneratedTable(ending).fault.empty())
             GTEST_SKIP() << getGeneratedTable(ending).fault;
@@ -28,7 +29,8 @@ TEST(TablebaseModuleTest, PrintsItsLineWithAndWithoutTables)
     writeGeneratedTable(directory, endingKbnk);
     ASSERT_EQ(setTablebasePath(directory), 0);
     CapturedOutput with = captureOutput([&] { EXPECT_EQ(testTablebase(directory.c_str()), 0); });
-    EXPECT_NE(with.standardOutput.find("Module Tablebase tested successfully.\n"), std::string::npos);
+    EXPECT_NE(with.standardOutput.find("Module Tablebase tested successfully.\n"),
+              std::string::npos);
     lockTablebase();
     registerTablebases(nullptr);
     unlockTablebase();
