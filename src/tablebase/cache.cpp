@@ -13,6 +13,9 @@ CacheSlot* lruHead = nullptr;
 CacheSlot* lruTail = nullptr;
 CacheSlot* freeSlots = nullptr;
 
+// The user address space: 47 bits in the x86-64 build, all of size_t in
+// the i386 build.
+constexpr uint64_t LARGEST_ALLOCATION = sizeof(void*) == 8 ? 1ull << 47 : (uint64_t)SIZE_MAX;
 constexpr uint32_t BLOCKS_PER_EXTENT = (uint32_t)(EXTENT_BYTES / TABLE_BLOCK_SIZE);
 constexpr int KPPKP_TABLE = 36;
 
@@ -274,8 +277,8 @@ int resizeBlockCache(uint32_t mb)
         return -2;
     }
     // 2. The memory, never a truncated size: a size beyond the address space
-    //    cannot be had.
-    if (size <= SIZE_MAX)
+    //    cannot be had and is refused like a failed allocation.
+    if (size <= LARGEST_ALLOCATION)
         blockCacheBuffer = (uint8_t*)malloc((size_t)size);
     if (blockCacheBuffer == nullptr) {
         closeAllTableFiles();

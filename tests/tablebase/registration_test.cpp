@@ -15,11 +15,6 @@
 #include "tablebase/decoder.h"
 #include "tablebase/registration.h"
 
-// The cache test asks for more memory than any machine has: under
-// AddressSanitizer that request must fail as the platform's allocation does
-// instead of ending the program.
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
-
 namespace {
 
 constexpr int KRK = 4;
