@@ -1,6 +1,7 @@
-// Tablebases over UCI: "setoption name NalimovPath" on the test solver's
-// KRK and KQK tables, then "go" reports the solver's mate distance and
-// non-zero "tbhits"; a new "NalimovCache" and four probing threads.
+// Tablebases through the program: "setoption name NalimovPath" on the test
+// solver's KRK and KQK tables, then "go" reports the solver's mate distance
+// and non-zero "tbhits"; a new "NalimovCache" and four probing threads; the
+// module test's Tablebase group with "-e".
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -98,5 +99,25 @@ TEST(UciTablebases, SearchReportsTheTablesMateDistanceAndCountsHits)
     EXPECT_GT(std::stoll(fieldAfter(lines[lines.size() - 2] + " ", "tbhits")), 0);
     sendUciLine(&engine, "quit");
     EXPECT_EQ(finishUciEngine(&engine, ANSWER_MS), 0);
+    removeScratchDirectory(directory);
+}
+
+TEST(ModuleTestTablebases, ProbesTheTablesGivenWithDashE)
+{
+    for (GeneratedEnding ending : {endingKrk, endingKbnk})
+        if (!getGeneratedTable(ending).fault.empty())
+            GTEST_SKIP() << getGeneratedTable(ending).fault;
+    const std::string directory = makeScratchDirectory();
+    ASSERT_EQ(mkdir((directory + "/tb").c_str(), 0700), 0);
+    writeGeneratedTable(directory + "/tb", endingKrk);
+    writeGeneratedTable(directory + "/tb", endingKbnk);
+    writeWholeFile(directory + "/moduletest.pgn", "");
+    ProgramRun run = runEngineProgram({"-m", "-e", "tb"}, directory);
+    EXPECT_EQ(run.exitStatus, 0) << run.standardOutput;
+    EXPECT_NE(run.standardOutput.find("Module Xboard tested successfully.\n"
+                                      "Module Tablebase tested successfully.\n"),
+              std::string::npos)
+        << run.standardOutput;
+    EXPECT_NE(run.standardOutput.find("Moduletest finished successfully."), std::string::npos);
     removeScratchDirectory(directory);
 }
