@@ -15,6 +15,8 @@
 #include "evaluation/evaluationtables.h"
 #include "frontend/reports.h"
 #include "search/hash.h"
+#include "tablebase/cache.h"
+#include "tablebase/registration.h"
 
 ProtocolState protocolState;
 SearchContext protocolTemplateContext;
@@ -218,11 +220,13 @@ static void handleSetOption(const char* line)
     if (strcmp(name, "NalimovPath") == 0) {
         stopAndJoinSearchThreads();
         strcpy(tablebasePathOption, value);
+        setTablebasePath(tablebasePathOption);
         return;
     }
     if (strcmp(name, "NalimovCache") == 0) {
         stopAndJoinSearchThreads();
         tablebaseCacheSizeOption = (int32_t)clampValue(readDecimal(value), INT32_MIN, INT32_MAX);
+        setTablebaseCacheSize((uint32_t)tablebaseCacheSizeOption);
         return;
     }
     if (strcmp(name, "Hash") == 0) {

@@ -37,8 +37,9 @@ extern SearchTask protocolSearchTask;
 // Moves accepted by the last "position" with "moves"; 1000 at start.
 extern int32_t previousMoveCount;
 
-// Values of the two tablebase options, kept until the tablebase module
-// takes them: "NalimovPath" (first token of the value) and "NalimovCache" (MiB).
+// The last values of the two tablebase options, each handed to the
+// tablebase modules when set: "NalimovPath" (first token of the value) and
+// "NalimovCache" (MiB).
 constexpr int OPTION_TEXT_SIZE = 256; // 255 characters and the NUL
 extern char tablebasePathOption[OPTION_TEXT_SIZE];
 extern int32_t tablebaseCacheSizeOption;

@@ -15,6 +15,7 @@
 #include "search/searchcontext.h"
 #include "search/timecheck.h"
 #include "search/verification.h"
+#include "tablebase/probe.h"
 #include "tablebase/registration.h"
 
 namespace {
@@ -332,16 +333,21 @@ int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, 
     if (isRepeatedInKeyHistory(context))
         return context->drawValue[side];
 
-    // 5. Endgame tables (the probe comes with the tablebase modules), then
-    //      the king-and-pawn endings the bitbase knows as drawn.
+    // 5. Endgame tables, then the king-and-pawn endings the bitbase knows as
+    //    drawn. A probe without a value leaves the node as if no table
+    //    existed for its material.
     if (ply >= 2) {
-        const bool tablebaseCandidate = (pvNode || depth >= TABLEBASE_DEPTH) &&
-                                        position->pieceCount[WHITE] + position->pieceCount[BLACK] <= TABLEBASE_MEN &&
-                                        tablebasesReady;
+        if ((pvNode || depth >= TABLEBASE_DEPTH) &&
+            position->pieceCount[WHITE] + position->pieceCount[BLACK] <= TABLEBASE_MEN && tablebasesReady) {
+            const int v = probeTablebase(position);
+            if (v != TB_NO_RESULT) {
+                context->tablebaseHits++;
+                return v == 0 ? context->drawValue[side] : v > 0 ? v - ply : v + ply;
+            }
+        }
         // The bitbase's own verdict: an evaluation of 0 from other terms
         // (a scaled-down rook pawn, say) is no proof of a draw.
-        if (!tablebaseCandidate && depth >= KING_PAWN_DRAW_DEPTH && isKingPawnEnding(position) &&
-            probeKingPawnBitbase(position) == 0)
+        if (depth >= KING_PAWN_DRAW_DEPTH && isKingPawnEnding(position) && probeKingPawnBitbase(position) == 0)
             return 0;
     }
 
