@@ -8,8 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include "core/tools.h"
 #include "frontend/entry.h"
-#include "frontend/xboard.h"
+#include "frontend/uci.h"
 
 namespace {
 
