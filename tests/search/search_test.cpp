@@ -384,7 +384,7 @@ bool tableEquals(const HashTable* table, const std::vector<HashEntry>& copy)
 
 TEST(SearchNode, StopIsHonouredOnlyWithABestMoveAndFromIterationTwo)
 {
-    // The first time check (node 65536) raises a periodic report: the hook
+    // The first time check (node TIME_CHECK_PERIOD) raises a periodic report: the hook
     // asks for the stop there and keeps a copy of the table.
     struct StopCase {
         int iteration;
@@ -414,7 +414,7 @@ TEST(SearchNode, StopIsHonouredOnlyWithABestMoveAndFromIterationTwo)
             // The node of the time check returns at once and every node
             // above it unwinds without a further child or store.
             EXPECT_EQ(getSearchState(context.get()), searchStopped);
-            EXPECT_EQ(context->nodeCount, 65536);
+            EXPECT_EQ(context->nodeCount, TIME_CHECK_PERIOD);
             EXPECT_EQ(v, 0);
             EXPECT_TRUE(tableEquals(context->hashTable, tableAtStop));
             EXPECT_EQ(stopHookCalls, 1);
@@ -422,7 +422,7 @@ TEST(SearchNode, StopIsHonouredOnlyWithABestMoveAndFromIterationTwo)
             // The request marks the state once there is a best move, but
             // the first iteration searches on.
             EXPECT_EQ(getSearchState(context.get()), c.hasBestMove ? searchStopped : searchRunning);
-            EXPECT_GT(context->nodeCount, 65536);
+            EXPECT_GT(context->nodeCount, TIME_CHECK_PERIOD);
             EXPECT_FALSE(tableEquals(context->hashTable, tableAtStop));
         }
     }
@@ -454,7 +454,7 @@ TEST(SearchNode, StopDuringNullMoveVerificationOrIterativeDeepeningStoresNothing
         searchAtFirstPly(context.get(), c.alpha, c.beta, 30, c.pvNode);
         nodeTestPeriodicHook = nullptr;
         EXPECT_EQ(stopHookCalls, 1);
-        EXPECT_EQ(context->nodeCount, 65536);
+        EXPECT_EQ(context->nodeCount, TIME_CHECK_PERIOD);
         EXPECT_TRUE(tableEquals(context->hashTable, tableAtStop));
     }
 }
