@@ -218,6 +218,28 @@ TEST(SearchNode, FiftyMoveDrawComesBeforeTheTableAndOnlyAtOneHundredPlies)
     EXPECT_EQ(drawn->nodeCount, 1);
 }
 
+TEST(SearchNode, CheckmateOnTheHundredthPlyIsAMateNotADraw)
+{
+    // The rook has just mated with the clock at 100: the game ends in mate.
+    // In check with a way out, or not in check, the fifty moves still draw.
+    const struct {
+        const char* fen;
+        int value; // at ply 1
+    } cases[] = {
+        {"R6k/8/6K1/8/8/8/8/8 b - - 100 150", 1 - VALUE_MATE},
+        {"R6k/8/5K2/8/8/8/8/8 b - - 100 150", 0},  // Kh7 escapes
+        {"7k/R7/6K1/8/8/8/8/8 b - - 100 150", 0},  // no check
+        {"8/8/8/8/8/6k1/8/r6K w - - 100 150", 1 - VALUE_MATE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        for (int depth : {2, 8}) {
+            auto context = makeNodeContext(c.fen, false);
+            EXPECT_EQ(searchAtFirstPly(context.get(), -VALUE_MATE, VALUE_MATE, depth, false), c.value);
+        }
+    }
+}
+
 TEST(SearchNode, RepetitionLookBackInAllThreeSearches)
 {
     // Queen against bare king: far from 0 unless the node is a repetition.
