@@ -29,7 +29,7 @@ constexpr int NULL_MOVE_VALUE_CAP = 29900; // an unverified null-move cut-off ne
 // returns 0 and its value is not used).
 bool isUnwinding(const SearchContext* context);
 
-// Counts the node, runs the time check every 65,536 nodes and honours a stop
+// Counts the node, runs the time check every TIME_CHECK_PERIOD nodes and honours a stop
 // once the root has a best move; true when the node must return at once.
 bool enterSearchNode(SearchContext* context);
 

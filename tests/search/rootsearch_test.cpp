@@ -159,7 +159,7 @@ TEST(TimeCheck, EveryIntervalOfChecksOfAllThreadsRaisesThePeriodicReport)
     // Checks of a context without a handler count too.
     SearchContext silent = context;
     silent.eventHandler = nullptr;
-    // Start from a known count so that both kinds of context meet a tenth check.
+    // Start from a known count so that both kinds of context meet a reporting check.
     timeCheckCount.store(0);
     int32_t first = timeCheckCount.load();
     int expected = 0;
