@@ -30,8 +30,6 @@ namespace {
 
 typedef uint64_t SquareSet;
 
-constexpr int NO_SQUARE_HERE = -1;
-
 struct Geometry {
     SquareSet kingSteps[64];
     SquareSet knightSteps[64];

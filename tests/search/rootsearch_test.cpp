@@ -147,7 +147,7 @@ TEST(TimeCheck, HardLimitStopsARunningSearchUnlessPondering)
     }
 }
 
-TEST(TimeCheck, EveryTenthCheckOfAllThreadsRaisesThePeriodicReport)
+TEST(TimeCheck, EveryIntervalOfChecksOfAllThreadsRaisesThePeriodicReport)
 {
     SearchContext context;
     ASSERT_EQ(setContextFromFen(&context, "4k3/8/8/8/8/8/8/4K3 w - - 0 1"), 0);
@@ -159,13 +159,14 @@ TEST(TimeCheck, EveryTenthCheckOfAllThreadsRaisesThePeriodicReport)
     // Checks of a context without a handler count too.
     SearchContext silent = context;
     silent.eventHandler = nullptr;
-    // Start from a known count so that both kinds of context meet a tenth check.
+    // Start from a known count so that both kinds of context meet a reporting check.
     timeCheckCount.store(0);
     int32_t first = timeCheckCount.load();
     int expected = 0;
-    for (int i = 0; i < 47; i++) {
+    const int calls = 4 * PERIODIC_UPDATE_INTERVAL + 7;
+    for (int i = 0; i < calls; i++) {
         int32_t c = timeCheckCount.load();
-        bool reported = c % 10 == 0;
+        bool reported = c % PERIODIC_UPDATE_INTERVAL == 0;
         if (i % 3 == 0) {
             checkTime(&silent);
         } else {
@@ -173,7 +174,7 @@ TEST(TimeCheck, EveryTenthCheckOfAllThreadsRaisesThePeriodicReport)
             expected += reported;
         }
     }
-    EXPECT_EQ(timeCheckCount.load(), first + 47);
+    EXPECT_EQ(timeCheckCount.load(), first + calls);
     EXPECT_EQ(seen.counts[periodicUpdate], expected);
     EXPECT_GT(expected, 2);
 }

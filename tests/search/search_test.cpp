@@ -218,6 +218,28 @@ TEST(SearchNode, FiftyMoveDrawComesBeforeTheTableAndOnlyAtOneHundredPlies)
     EXPECT_EQ(drawn->nodeCount, 1);
 }
 
+TEST(SearchNode, CheckmateOnTheHundredthPlyIsAMateNotADraw)
+{
+    // The rook has just mated with the clock at 100: the game ends in mate.
+    // In check with a way out, or not in check, the fifty moves still draw.
+    const struct {
+        const char* fen;
+        int value; // at ply 1
+    } cases[] = {
+        {"R6k/8/6K1/8/8/8/8/8 b - - 100 150", 1 - VALUE_MATE},
+        {"R6k/8/5K2/8/8/8/8/8 b - - 100 150", 0},  // Kh7 escapes
+        {"7k/R7/6K1/8/8/8/8/8 b - - 100 150", 0},  // no check
+        {"8/8/8/8/8/6k1/8/r6K w - - 100 150", 1 - VALUE_MATE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        for (int depth : {2, 8}) {
+            auto context = makeNodeContext(c.fen, false);
+            EXPECT_EQ(searchAtFirstPly(context.get(), -VALUE_MATE, VALUE_MATE, depth, false), c.value);
+        }
+    }
+}
+
 TEST(SearchNode, RepetitionLookBackInAllThreeSearches)
 {
     // Queen against bare king: far from 0 unless the node is a repetition.
@@ -384,7 +406,7 @@ bool tableEquals(const HashTable* table, const std::vector<HashEntry>& copy)
 
 TEST(SearchNode, StopIsHonouredOnlyWithABestMoveAndFromIterationTwo)
 {
-    // The first time check (node 65536) raises a periodic report: the hook
+    // The first time check (node TIME_CHECK_PERIOD) raises a periodic report: the hook
     // asks for the stop there and keeps a copy of the table.
     struct StopCase {
         int iteration;
@@ -414,7 +436,7 @@ TEST(SearchNode, StopIsHonouredOnlyWithABestMoveAndFromIterationTwo)
             // The node of the time check returns at once and every node
             // above it unwinds without a further child or store.
             EXPECT_EQ(getSearchState(context.get()), searchStopped);
-            EXPECT_EQ(context->nodeCount, 65536);
+            EXPECT_EQ(context->nodeCount, TIME_CHECK_PERIOD);
             EXPECT_EQ(v, 0);
             EXPECT_TRUE(tableEquals(context->hashTable, tableAtStop));
             EXPECT_EQ(stopHookCalls, 1);
@@ -422,7 +444,7 @@ TEST(SearchNode, StopIsHonouredOnlyWithABestMoveAndFromIterationTwo)
             // The request marks the state once there is a best move, but
             // the first iteration searches on.
             EXPECT_EQ(getSearchState(context.get()), c.hasBestMove ? searchStopped : searchRunning);
-            EXPECT_GT(context->nodeCount, 65536);
+            EXPECT_GT(context->nodeCount, TIME_CHECK_PERIOD);
             EXPECT_FALSE(tableEquals(context->hashTable, tableAtStop));
         }
     }
@@ -454,7 +476,7 @@ TEST(SearchNode, StopDuringNullMoveVerificationOrIterativeDeepeningStoresNothing
         searchAtFirstPly(context.get(), c.alpha, c.beta, 30, c.pvNode);
         nodeTestPeriodicHook = nullptr;
         EXPECT_EQ(stopHookCalls, 1);
-        EXPECT_EQ(context->nodeCount, 65536);
+        EXPECT_EQ(context->nodeCount, TIME_CHECK_PERIOD);
         EXPECT_TRUE(tableEquals(context->hashTable, tableAtStop));
     }
 }
