@@ -30,13 +30,12 @@ uint64_t entryCountOf(const TablebaseDescriptor& d, int side)
     return d.entryCounts[(d.flags & symmetricTable) ? 0 : side];
 }
 
-TEST_F(TableIndexing, EveryTableUpToFiveMenHasBothFunctionsAndSixMenNone)
+TEST_F(TableIndexing, EveryTableHasBothFunctions)
 {
     for (int id = 1; id <= TABLEBASE_TABLE_COUNT; id++) {
         const TablebaseDescriptor& d = tablebaseDescriptors[id];
-        bool expected = id <= 145;
-        EXPECT_EQ(d.indexFunctions[0] != nullptr, expected) << d.tableName;
-        EXPECT_EQ(d.indexFunctions[1] != nullptr, expected) << d.tableName;
+        EXPECT_NE(d.indexFunctions[0], nullptr) << d.tableName;
+        EXPECT_NE(d.indexFunctions[1], nullptr) << d.tableName;
     }
     EXPECT_EQ(tablebaseDescriptors[0].indexFunctions[0], nullptr);
 }
