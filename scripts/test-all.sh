@@ -2,7 +2,8 @@
 # Builds and tests the engine in every configuration:
 # release x86-64, release i386 (when g++-multilib is present),
 # x86-64 with AddressSanitizer and UndefinedBehaviorSanitizer, and
-# x86-64 with ThreadSanitizer for the tests that run search threads.
+# x86-64 with ThreadSanitizer for the tests that run search threads, and
+# the libFuzzer targets of tests/fuzz (when clang++ is present).
 set -u
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}
@@ -65,6 +66,18 @@ run_threaded_build() {
     if [ $ok -eq 1 ]; then passed+=("$name"); else failed+=("$name (tests)"); fi
 }
 
+# clang++ with libFuzzer's runtime and the sanitizers.
+have_libfuzzer() {
+    command -v clang++ >/dev/null 2>&1 || return 1
+    local probe
+    probe=$(mktemp /tmp/tarvendil-fuzz-probe.XXXXXX) || return 1
+    echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' |
+        clang++ -fsanitize=fuzzer,address,undefined -x c++ -o "$probe" - 2>/dev/null
+    local status=$?
+    rm -f "$probe"
+    return $status
+}
+
 have_m32() {
     echo 'int main() { return 0; }' | g++ -m32 -x c++ -o /tmp/tarvendil-m32-probe - 2>/dev/null
 }
@@ -78,6 +91,13 @@ else
 fi
 run_build sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVENDIL_SANITIZE=ON
 run_threaded_build threads -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVENDIL_TSAN=ON
+if have_libfuzzer; then
+    echo "=== fuzz: libFuzzer targets (clang++, ASan+UBSan) ==="
+    if BUILD=$BUILD JOBS=$JOBS scripts/fuzz.sh; then passed+=("fuzz"); else failed+=("fuzz"); fi
+else
+    echo "=== fuzz: SKIPPED (clang++ with libFuzzer is not installed; the fuzz targets were not run) ==="
+    skipped+=("fuzz")
+fi
 
 echo
 echo "=== summary ==="

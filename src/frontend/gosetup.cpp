@@ -1,5 +1,7 @@
 #include "frontend/gosetup.h"
 
+#include <cstdint>
+
 #include "core/makemove.h"
 #include "frontend/gamerecord.h"
 #include "frontend/xboard.h"
@@ -19,8 +21,9 @@ int setContextFromGame(SearchContext* context, const GameRecord* game)
     setContextPosition(context, &node->positionBefore);
     // 2.2 The last move.
     makeMove(context, getNodeMove(node));
-    // 2.3 A move by black completes a full move.
-    if (context->position.activeColor == WHITE)
+    // 2.3 A move by black completes a full move; a number read from the
+    //     FEN stays within range.
+    if (context->position.activeColor == WHITE && context->position.moveNumber < INT32_MAX)
         context->position.moveNumber++;
     // 2.4 The position after the last move becomes the root.
     setContextPosition(context, &context->position);

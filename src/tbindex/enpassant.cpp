@@ -36,46 +36,46 @@ static int findCapturingPawn(const int32_t* pawns, int count, int32_t enPassant,
     return best;
 }
 
-uint32_t indexEnPassant1v1WhiteToMove(int32_t whitePawn, int32_t blackPawn, int32_t enPassant)
+uint64_t indexEnPassant1v1WhiteToMove(int32_t whitePawn, int32_t blackPawn, int32_t enPassant)
 {
-    return (uint32_t)whiteCaptureConfiguration(whitePawn, enPassant);
+    return (uint64_t)whiteCaptureConfiguration(whitePawn, enPassant);
 }
 
-uint32_t indexEnPassant1v1BlackToMove(int32_t whitePawn, int32_t blackPawn, int32_t enPassant)
+uint64_t indexEnPassant1v1BlackToMove(int32_t whitePawn, int32_t blackPawn, int32_t enPassant)
 {
-    return (uint32_t)blackCaptureConfiguration(blackPawn, enPassant);
+    return (uint64_t)blackCaptureConfiguration(blackPawn, enPassant);
 }
 
-uint32_t indexEnPassant2v1WhiteToMove(int32_t whitePawn1, int32_t whitePawn2, int32_t blackPawn,
+uint64_t indexEnPassant2v1WhiteToMove(int32_t whitePawn1, int32_t whitePawn2, int32_t blackPawn,
                                       int32_t enPassant)
 {
     const int32_t pawns[2] = {whitePawn1, whitePawn2};
     int capturing = findCapturingPawn(pawns, 2, enPassant, true);
     int32_t capture = pawns[capturing], free = pawns[1 - capturing];
-    uint32_t digit = pawnDigit(free, blackPawn, enPassant, enPassant + 8, capture);
-    return digit * 14 + (uint32_t)whiteCaptureConfiguration(capture, enPassant);
+    uint64_t digit = pawnDigit(free, blackPawn, enPassant, enPassant + 8, capture);
+    return digit * 14 + (uint64_t)whiteCaptureConfiguration(capture, enPassant);
 }
 
-uint32_t indexEnPassant2v1BlackToMove(int32_t lowWhitePawn, int32_t highWhitePawn, int32_t blackPawn,
+uint64_t indexEnPassant2v1BlackToMove(int32_t lowWhitePawn, int32_t highWhitePawn, int32_t blackPawn,
                                       int32_t enPassant)
 {
     int32_t free = highWhitePawn == enPassant + 8 ? lowWhitePawn : highWhitePawn;
-    uint32_t digit = pawnDigit(free, blackPawn, enPassant, enPassant - 8, enPassant + 8);
-    return digit * 14 + (uint32_t)blackCaptureConfiguration(blackPawn, enPassant);
+    uint64_t digit = pawnDigit(free, blackPawn, enPassant, enPassant - 8, enPassant + 8);
+    return digit * 14 + (uint64_t)blackCaptureConfiguration(blackPawn, enPassant);
 }
 
-uint32_t indexEnPassant3v1WhiteToMove(int32_t whitePawn1, int32_t whitePawn2, int32_t whitePawn3,
+uint64_t indexEnPassant3v1WhiteToMove(int32_t whitePawn1, int32_t whitePawn2, int32_t whitePawn3,
                                       int32_t blackPawn, int32_t enPassant)
 {
     const int32_t pawns[3] = {whitePawn1, whitePawn2, whitePawn3};
     int capturing = findCapturingPawn(pawns, 3, enPassant, true);
     int32_t capture = pawns[capturing];
     int32_t free1 = pawns[capturing == 0 ? 1 : 0], free2 = pawns[capturing == 2 ? 1 : 2];
-    uint32_t digit = pawnPairDigit(free1, free2, enPassant - 8, enPassant, enPassant + 8, capture);
-    return digit * 14 + (uint32_t)whiteCaptureConfiguration(capture, enPassant);
+    uint64_t digit = pawnPairDigit(free1, free2, enPassant - 8, enPassant, enPassant + 8, capture);
+    return digit * 14 + (uint64_t)whiteCaptureConfiguration(capture, enPassant);
 }
 
-uint32_t indexEnPassant3v1BlackToMove(int32_t whitePawn1, int32_t whitePawn2, int32_t whitePawn3,
+uint64_t indexEnPassant3v1BlackToMove(int32_t whitePawn1, int32_t whitePawn2, int32_t whitePawn3,
                                       int32_t blackPawn, int32_t enPassant)
 {
     const int32_t pawns[3] = {whitePawn1, whitePawn2, whitePawn3};
@@ -84,36 +84,36 @@ uint32_t indexEnPassant3v1BlackToMove(int32_t whitePawn1, int32_t whitePawn2, in
     for (int i = 0; i < 3 && freeCount < 2; i++)
         if (pawns[i] != enPassant + 8)
             free[freeCount++] = pawns[i];
-    uint32_t digit = pawnPairDigit(free[0], free[1], blackPawn, enPassant, enPassant - 8, enPassant + 8);
-    return digit * 14 + (uint32_t)blackCaptureConfiguration(blackPawn, enPassant);
+    uint64_t digit = pawnPairDigit(free[0], free[1], blackPawn, enPassant, enPassant - 8, enPassant + 8);
+    return digit * 14 + (uint64_t)blackCaptureConfiguration(blackPawn, enPassant);
 }
 
-uint32_t indexEnPassant1v2WhiteToMove(int32_t whitePawn, int32_t blackPawn1, int32_t blackPawn2,
+uint64_t indexEnPassant1v2WhiteToMove(int32_t whitePawn, int32_t blackPawn1, int32_t blackPawn2,
                                       int32_t enPassant)
 {
     int32_t free = blackPawn1 == enPassant - 8 ? blackPawn2 : blackPawn1;
-    uint32_t digit = pawnDigit(free, enPassant - 8, whitePawn, enPassant, enPassant + 8);
-    return digit * 14 + (uint32_t)whiteCaptureConfiguration(whitePawn, enPassant);
+    uint64_t digit = pawnDigit(free, enPassant - 8, whitePawn, enPassant, enPassant + 8);
+    return digit * 14 + (uint64_t)whiteCaptureConfiguration(whitePawn, enPassant);
 }
 
-uint32_t indexEnPassant1v2BlackToMove(int32_t whitePawn, int32_t blackPawn1, int32_t blackPawn2,
+uint64_t indexEnPassant1v2BlackToMove(int32_t whitePawn, int32_t blackPawn1, int32_t blackPawn2,
                                       int32_t enPassant)
 {
     const int32_t pawns[2] = {blackPawn1, blackPawn2};
     int capturing = findCapturingPawn(pawns, 2, enPassant, false);
     int32_t capture = pawns[capturing], free = pawns[1 - capturing];
-    uint32_t digit = pawnDigit(free, enPassant - 8, enPassant, enPassant + 8, capture);
-    return digit * 14 + (uint32_t)blackCaptureConfiguration(capture, enPassant);
+    uint64_t digit = pawnDigit(free, enPassant - 8, enPassant, enPassant + 8, capture);
+    return digit * 14 + (uint64_t)blackCaptureConfiguration(capture, enPassant);
 }
 
-uint32_t indexEnPassant2v2WhiteToMove(int32_t whitePawn1, int32_t whitePawn2, int32_t blackPawn1,
+uint64_t indexEnPassant2v2WhiteToMove(int32_t whitePawn1, int32_t whitePawn2, int32_t blackPawn1,
                                       int32_t blackPawn2, int32_t enPassant)
 {
     const int32_t pawns[2] = {whitePawn1, whitePawn2};
     int capturing = findCapturingPawn(pawns, 2, enPassant, true);
     int32_t capture = pawns[capturing], freeWhite = pawns[1 - capturing];
     int32_t freeBlack = blackPawn1 == enPassant - 8 ? blackPawn2 : blackPawn1;
-    uint32_t blackDigit = pawnDigit(freeBlack, enPassant - 8, enPassant, enPassant + 8, whitePawn1, whitePawn2);
-    uint32_t whiteDigit = pawnDigit(freeWhite, enPassant, enPassant + 8, capture, enPassant - 8);
-    return blackDigit * 616 + whiteDigit * 14 + (uint32_t)whiteCaptureConfiguration(capture, enPassant);
+    uint64_t blackDigit = pawnDigit(freeBlack, enPassant - 8, enPassant, enPassant + 8, whitePawn1, whitePawn2);
+    uint64_t whiteDigit = pawnDigit(freeWhite, enPassant, enPassant + 8, capture, enPassant - 8);
+    return blackDigit * 616 + whiteDigit * 14 + (uint64_t)whiteCaptureConfiguration(capture, enPassant);
 }

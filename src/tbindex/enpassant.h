@@ -17,25 +17,25 @@ int32_t whiteCaptureConfiguration(int32_t pawn, int32_t enPassant);
 int32_t blackCaptureConfiguration(int32_t pawn, int32_t enPassant);
 
 // Range 14.
-uint32_t indexEnPassant1v1WhiteToMove(int32_t whitePawn, int32_t blackPawn, int32_t enPassant);
-uint32_t indexEnPassant1v1BlackToMove(int32_t whitePawn, int32_t blackPawn, int32_t enPassant);
+uint64_t indexEnPassant1v1WhiteToMove(int32_t whitePawn, int32_t blackPawn, int32_t enPassant);
+uint64_t indexEnPassant1v1BlackToMove(int32_t whitePawn, int32_t blackPawn, int32_t enPassant);
 // Range 616.
-uint32_t indexEnPassant2v1WhiteToMove(int32_t whitePawn1, int32_t whitePawn2, int32_t blackPawn,
+uint64_t indexEnPassant2v1WhiteToMove(int32_t whitePawn1, int32_t whitePawn2, int32_t blackPawn,
                                       int32_t enPassant);
 // The white pawns in ascending order.
-uint32_t indexEnPassant2v1BlackToMove(int32_t lowWhitePawn, int32_t highWhitePawn, int32_t blackPawn,
+uint64_t indexEnPassant2v1BlackToMove(int32_t lowWhitePawn, int32_t highWhitePawn, int32_t blackPawn,
                                       int32_t enPassant);
 // Range 13244.
-uint32_t indexEnPassant3v1WhiteToMove(int32_t whitePawn1, int32_t whitePawn2, int32_t whitePawn3,
+uint64_t indexEnPassant3v1WhiteToMove(int32_t whitePawn1, int32_t whitePawn2, int32_t whitePawn3,
                                       int32_t blackPawn, int32_t enPassant);
 // The white pawns in ascending order.
-uint32_t indexEnPassant3v1BlackToMove(int32_t whitePawn1, int32_t whitePawn2, int32_t whitePawn3,
+uint64_t indexEnPassant3v1BlackToMove(int32_t whitePawn1, int32_t whitePawn2, int32_t whitePawn3,
                                       int32_t blackPawn, int32_t enPassant);
 // Range 616.
-uint32_t indexEnPassant1v2WhiteToMove(int32_t whitePawn, int32_t blackPawn1, int32_t blackPawn2,
+uint64_t indexEnPassant1v2WhiteToMove(int32_t whitePawn, int32_t blackPawn1, int32_t blackPawn2,
                                       int32_t enPassant);
-uint32_t indexEnPassant1v2BlackToMove(int32_t whitePawn, int32_t blackPawn1, int32_t blackPawn2,
+uint64_t indexEnPassant1v2BlackToMove(int32_t whitePawn, int32_t blackPawn1, int32_t blackPawn2,
                                       int32_t enPassant);
 // Range 26488; each pair in either order.
-uint32_t indexEnPassant2v2WhiteToMove(int32_t whitePawn1, int32_t whitePawn2, int32_t blackPawn1,
+uint64_t indexEnPassant2v2WhiteToMove(int32_t whitePawn1, int32_t whitePawn2, int32_t blackPawn1,
                                       int32_t blackPawn2, int32_t enPassant);

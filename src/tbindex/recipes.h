@@ -4,11 +4,11 @@
 //
 // A family of tables is one function template over TableMen, for example
 //
-//     template <TableMen M> uint64_t indexPieceAgainstPieceWhite(const int32_t* first,
+//     template <TableMen M> uint64_t recipeKXkYWhite(const int32_t* first,
 //             const int32_t* second, int32_t ep, int32_t invert)
 //     {
 //         TablePlacement p = normalisePlacement<M, WHITE>(first, second, ep, invert);
-//         return uint64_t(indexKingsAndOnePiece<kingPairs462, false, M.whiteKinds[0]>(p.K, p.w[0], p.k)) * 61
+//         return indexKingsAndOnePiece<kingPairs462, false, M.whiteKinds[0]>(p.K, p.w[0], p.k) * 61
 //                + pieceDigit(p.b[0], p.K, p.k, p.w[0]);
 //     }
 //
@@ -163,26 +163,24 @@ template <typename... Squares> inline uint64_t pawnDigit(int32_t x, Squares... s
 // Like men over one set S: p2, p3, q2, q3.
 template <typename... Squares> inline uint64_t piecePairDigit(int32_t x, int32_t y, Squares... skipped)
 {
-    return combineLikePair((uint32_t)pieceDigit(x, skipped...), (uint32_t)pieceDigit(y, skipped...));
+    return combineLikePair(pieceDigit(x, skipped...), pieceDigit(y, skipped...));
 }
 
 template <typename... Squares>
 inline uint64_t pieceTripleDigit(int32_t x, int32_t y, int32_t z, Squares... skipped)
 {
-    return combineLikeTriple((uint32_t)pieceDigit(x, skipped...), (uint32_t)pieceDigit(y, skipped...),
-                             (uint32_t)pieceDigit(z, skipped...));
+    return combineLikeTriple(pieceDigit(x, skipped...), pieceDigit(y, skipped...), pieceDigit(z, skipped...));
 }
 
 template <typename... Squares> inline uint64_t pawnPairDigit(int32_t x, int32_t y, Squares... skipped)
 {
-    return combineLikePair((uint32_t)pawnDigit(x, skipped...), (uint32_t)pawnDigit(y, skipped...));
+    return combineLikePair(pawnDigit(x, skipped...), pawnDigit(y, skipped...));
 }
 
 template <typename... Squares>
 inline uint64_t pawnTripleDigit(int32_t x, int32_t y, int32_t z, Squares... skipped)
 {
-    return combineLikeTriple((uint32_t)pawnDigit(x, skipped...), (uint32_t)pawnDigit(y, skipped...),
-                             (uint32_t)pawnDigit(z, skipped...));
+    return combineLikeTriple(pawnDigit(x, skipped...), pawnDigit(y, skipped...), pawnDigit(z, skipped...));
 }
 
 // Number of group values of a combination: where a table's en-passant

@@ -122,6 +122,25 @@ TEST(GoSetup, RootIsThePositionAfterTheLastMoveWithItsKeyAndMoveNumber)
     releaseGameRecord(&record);
 }
 
+TEST(GoSetup, FullMoveNumberFromTheFenStaysInRangeAfterBlackMoves)
+{
+    // The largest number a FEN can carry, then a black move: the number stays
+    // at its maximum instead of overflowing (and the search still sets up).
+    GameRecord record;
+    clearRecord(&record);
+    strcpy(record.tagValues[fenTag], "4k3/8/8/8/8/8/8/4K3 b - - 0 2147483647");
+    strcpy(record.tagValues[setUpTag], "1");
+    appendMoves(&record, {"e8d7"});
+    SearchContext context;
+    ASSERT_EQ(setContextFromGame(&context, &record), 0);
+    EXPECT_EQ(context.position.moveNumber, 2147483647);
+    EXPECT_EQ(fenOf(&context.position), "8/3k4/8/8/8/8/8/4K3 w - - 1 2147483647");
+    appendMoves(&record, {"e1e2", "d7e7"});
+    ASSERT_EQ(setContextFromGame(&context, &record), 0);
+    EXPECT_EQ(context.position.moveNumber, 2147483647);
+    releaseGameRecord(&record);
+}
+
 TEST(GoSetup, KeyHistoryHoldsTheLastHundredPositionsBeforeTheRoot)
 {
     const uint64_t MARK = 0x1234567887654321ULL;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <unordered_map>
 #include <vector>
 
 #include "../tbindex/table_placements.h"
@@ -84,6 +86,104 @@ TEST_F(TableIndexing, ThreeAndFourManTablesMapEveryLegalPlacementIntoTheirFiles)
             EXPECT_EQ(collisions, 0u) << d.tableName << " side " << side;
         }
     }
+}
+
+// A large random sample of each 5-man table: every index below the entry
+// count, and sampled placements sharing an index are equivalent.
+TEST_F(TableIndexing, FiveManTablesMapSampledPlacementsIntoTheirFiles)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__i386__)
+    const int samples = 4000;
+#else
+    const int samples = 40000;
+#endif
+    std::mt19937_64 random(145);
+    for (int id = 36; id <= 145; id++) {
+        const TablebaseDescriptor& d = tablebaseDescriptors[id];
+        TableMenList men = menOfTable(d.tableName);
+        for (int side = 0; side < 2; side++) {
+            uint64_t count = entryCountOf(d, side);
+            uint64_t outside = 0, collisions = 0;
+            std::unordered_map<uint64_t, uint64_t> owner;
+            for (int i = 0; i < samples; i++) {
+                Placement p = randomLegalPlacement(men, side, random);
+                uint64_t index = indexOf(d.indexFunctions[side], men, p);
+                if (index >= count) {
+                    outside++;
+                    continue;
+                }
+                uint64_t key = classKey(men, p);
+                auto [slot, inserted] = owner.emplace(index, key);
+                if (!inserted && slot->second != key)
+                    collisions++;
+            }
+            EXPECT_EQ(outside, 0u) << d.tableName << " side " << side;
+            EXPECT_EQ(collisions, 0u) << d.tableName << " side " << side;
+        }
+    }
+}
+
+// Whole slices of each 5-man table: every legal placement of the men with
+// one king pair (representative, not both kings on the long diagonal) maps
+// below the entry count and to an index of its own.
+TEST_F(TableIndexing, FiveManTablesAreInjectiveOnWholeKingPairSlices)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__i386__)
+    const int slices = 1;
+#else
+    const int slices = 2;
+#endif
+    std::mt19937_64 random(5);
+    std::vector<uint64_t> indices;
+    for (int id = 36; id <= 145; id++) {
+        const TablebaseDescriptor& d = tablebaseDescriptors[id];
+        TableMenList men = menOfTable(d.tableName);
+        for (int side = 0; side < 2; side++) {
+            uint64_t count = entryCountOf(d, side);
+            for (int slice = 0; slice < slices; slice++) {
+                int moving, waiting;
+                do {
+                    moving = random() % 64;
+                    waiting = random() % 64;
+                } while (moving == waiting || kingsAdjacent(moving, waiting) ||
+                         !isRepresentativeKingPair(men, moving, waiting) ||
+                         (fileOf(moving) == rankOf(moving) && fileOf(waiting) == rankOf(waiting)));
+                indices.clear();
+                uint64_t outside = 0;
+                forEachLegalPlacement(
+                    men, side,
+                    [&](const Placement& p) {
+                        uint64_t index = indexOf(d.indexFunctions[side], men, p);
+                        outside += index >= count;
+                        indices.push_back(index);
+                    },
+                    [&](int m, int w) { return m == moving && w == waiting; });
+                std::sort(indices.begin(), indices.end());
+                size_t distinct = std::unique(indices.begin(), indices.end()) - indices.begin();
+                EXPECT_EQ(outside, 0u) << d.tableName << " side " << side;
+                EXPECT_EQ(distinct, indices.size()) << d.tableName << " side " << side << " kings " << moving << " "
+                                                    << waiting;
+            }
+        }
+    }
+}
+
+// Ranges that reach past the files: the en-passant region of kppkp white
+// to move ends one value, those of krpkp and kqpkp 28 values beyond the
+// file, and the rook and queen checks of krk and kqk six values beyond it.
+TEST_F(TableIndexing, RangesBeyondTheFilesBelongToIllegalPlacements)
+{
+    auto total = [](int t1, int t2 = NO_KIND) { return enumerationTotal[kingPairs1806][combinationIndex(t1, t2)]; };
+    EXPECT_EQ(total(movingPawn, movingPawn) * 46 + 1806 * 616, tablebaseDescriptors[36].entryCounts[0] + 1);
+    EXPECT_EQ(total(movingRook, movingPawn) * 47 + total(movingRook) * 14, tablebaseDescriptors[66].entryCounts[0] + 28);
+    EXPECT_EQ(total(movingQueen, movingPawn) * 47 + total(movingQueen) * 14,
+              tablebaseDescriptors[86].entryCounts[0] + 28);
+    EXPECT_EQ(enumerationTotal[kingPairs462][combinationIndex(movingRook)], tablebaseDescriptors[4].entryCounts[0] + 6);
+    EXPECT_EQ(enumerationTotal[kingPairs462][combinationIndex(movingQueen)], tablebaseDescriptors[5].entryCounts[0] + 6);
+    // knk: black to move uses every knight square but the kings', white to
+    // move leaves out the knight's checks.
+    EXPECT_EQ(tablebaseDescriptors[2].entryCounts[1], 462u * 62);
+    EXPECT_EQ(tablebaseDescriptors[2].entryCounts[0], enumerationTotal[kingPairs462][combinationIndex(movingKnight)]);
 }
 
 }  // namespace

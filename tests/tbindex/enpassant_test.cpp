@@ -20,9 +20,9 @@ TEST(EnPassantIndex, StatedCaptureConfigurations)
     // Black a4 takes b4 toward file h.
     EXPECT_EQ(indexEnPassant1v1BlackToMove(B4, A4, B3), 7u);
     // d5 and f5 around e5: the lower pawn captures, f5 is free.
-    uint32_t v = indexEnPassant2v1WhiteToMove(F5, D5, E5, E6);
+    uint64_t v = indexEnPassant2v1WhiteToMove(F5, D5, E5, E6);
     EXPECT_EQ(v % 14, 10u);
-    EXPECT_EQ(v / 14, (uint32_t)(F5 - 8 - 2));  // of the skipped squares only d5 and e5 lie below f5
+    EXPECT_EQ(v / 14, (uint64_t)(F5 - 8 - 2));  // of the skipped squares only d5 and e5 lie below f5
     EXPECT_EQ(indexEnPassant2v1WhiteToMove(D5, F5, E5, E6), v);
 }
 
@@ -80,7 +80,7 @@ std::vector<Situation> situations(bool whiteToMove, int movers, int waiters)
 }
 
 // Calls the function for one situation in the table's argument order.
-uint32_t enPassantValue(int which, const Situation& s)
+uint64_t enPassantValue(int which, const Situation& s)
 {
     const std::vector<int>& m = s.movers;
     const std::vector<int>& w = s.waiters;
@@ -107,15 +107,15 @@ TEST(EnPassantIndex, EveryFunctionCoversItsRangeWithoutCollisions)
         int which;
         bool white;
         int movers, waiters;
-        uint32_t range;
+        uint64_t range;
     } cases[] = {{0, true, 1, 1, 14},  {1, false, 1, 1, 14},   {2, true, 2, 1, 616},
                  {3, false, 1, 2, 616}, {4, true, 3, 1, 13244}, {5, false, 1, 3, 13244},
                  {6, true, 1, 2, 616},  {7, false, 2, 1, 616},  {8, true, 2, 2, 26488}};
     for (const Case& c : cases) {
-        std::set<uint32_t> values;
+        std::set<uint64_t> values;
         std::set<std::vector<int>> placements;
         for (const Situation& s : situations(c.white, c.movers, c.waiters)) {
-            uint32_t v = enPassantValue(c.which, s);
+            uint64_t v = enPassantValue(c.which, s);
             ASSERT_LT(v, c.range) << c.which;
             // The same set of squares reached by another capture choice is
             // one placement: key by the sorted pawns of each side.

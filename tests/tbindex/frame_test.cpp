@@ -18,9 +18,9 @@ protected:
 
 // Placement functions with run-time kinds: tables of every instance with
 // t1 >= t2 >= t3, indexed [variant][turned][t1][t2][t3].
-typedef uint32_t (*OnePiece)(int, int, int);
-typedef uint32_t (*TwoPieces)(int, int, int, int);
-typedef uint32_t (*ThreePieces)(int, int, int, int, int);
+typedef uint64_t (*OnePiece)(int, int, int);
+typedef uint64_t (*TwoPieces)(int, int, int, int);
+typedef uint64_t (*ThreePieces)(int, int, int, int, int);
 
 struct PlacementTables {
     OnePiece one[2][2][6] = {};
@@ -288,7 +288,7 @@ TEST_F(IndexFrame, OneAndTwoManGroupsEnumerateTheirRangeOnce)
         bool outside = false, twice = false;
         std::vector<std::pair<int, int>> pairs = legalKingPairs(c.variant);
         for (size_t i = 0; i < pairs.size(); i += stride)
-            forEachGroupPlacement(c, pairs[i].first, pairs[i].second, [&](uint32_t v) {
+            forEachGroupPlacement(c, pairs[i].first, pairs[i].second, [&](uint64_t v) {
                 if (v >= total) {
                     outside = true;
                     return;
@@ -329,7 +329,7 @@ TEST_F(IndexFrame, ThreeManGroupsFillTheirKingPairBlocks)
             std::vector<uint8_t> seen(end - first, 0);
             bool bad = false;
             uint64_t visited = 0;
-            forEachGroupPlacement(c, K, k, [&](uint32_t v) {
+            forEachGroupPlacement(c, K, k, [&](uint64_t v) {
                 if (v < first || v >= end || seen[v - first]) {
                     bad = true;
                     return;
