@@ -54,7 +54,6 @@ TEST_F(IndexFunctions, ListHoldsTheTablesUpToFiveMenInIdOrder)
     }
     EXPECT_STREQ(indexFunctionsUpToFiveMen.entries[0].tableName, "kpk");
     EXPECT_STREQ(indexFunctionsUpToFiveMen.entries[144].tableName, "kqqqk");
-    EXPECT_EQ(indexFunctionsSixMen.count, 0);
 }
 
 TEST_F(IndexFunctions, StatedIndexValues)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "table_placements.h"
@@ -27,10 +28,13 @@ constexpr int sampleScale = 4;
 #else
 constexpr int sampleScale = 1;
 #endif
-constexpr int uniformSamples = 1600 / sampleScale;
-constexpr int edgeSamples = 800 / sampleScale;
-constexpr int enPassantSamples = 800 / sampleScale;
-constexpr int symmetrySamples = 160 / sampleScale;
+constexpr int uniformSamples = 6000 / sampleScale;
+constexpr int edgeSamples = 3000 / sampleScale;
+constexpr int enPassantSamples = 2000 / sampleScale;
+constexpr int symmetrySamples = 400 / sampleScale;
+// Squares of a neighbourhood enumerated whole, and neighbourhoods per side.
+constexpr int neighbourhoodSquares = sampleScale == 1 ? 14 : 9;
+constexpr int neighbourhoods = sampleScale == 1 ? 2 : 1;
 
 constexpr int firstSixManTable = 146;
 
@@ -123,6 +127,65 @@ bool kingsShareLongDiagonal(const Placement& p)
     return (onMain(p.kings[0]) && onMain(p.kings[1])) || (onAnti(p.kings[0]) && onAnti(p.kings[1]));
 }
 
+// The square of man m of a placement: 0 and 1 the kings, then the men.
+int& squareOfMan(Placement& p, int m)
+{
+    return m < 2 ? p.kings[m] : p.squares[m - 2];
+}
+
+// Climbs from a legal placement to a local maximum of the index: moves of
+// one man to any square and exchanges of two men first, then moves of two
+// men at once (a check given by a rook on the waiting king's rank is legal
+// only while another man blocks it). Each candidate is tried without and
+// with every possible en-passant square.
+uint64_t climbToLargestIndex(const TableMenList& men, int side, TablebaseIndexFunction f, Placement p)
+{
+    uint64_t best = indexOf(f, men, p);
+    Placement found = p;
+    auto consider = [&](Placement q) {
+        q.ep = noEnPassantSquare;
+        auto tryOne = [&](const Placement& r) {
+            if (!isLegalPlacement(men, r, side))
+                return;
+            uint64_t index = indexOf(f, men, r);
+            if (index > best) {
+                best = index;
+                found = r;
+            }
+        };
+        tryOne(q);
+        forEachEnPassantSquare(men, q, side, tryOne);
+    };
+    int menAndKings = men.count + 2;
+    for (bool pairs = false;; pairs = true) {
+        for (uint64_t before = ~0ull; before != best;) {
+            before = best;
+            p = found;
+            for (int a = 0; a < menAndKings; a++) {
+                for (int s = 0; s < 64 && !pairs; s++) {
+                    Placement q = p;
+                    squareOfMan(q, a) = s;
+                    consider(q);
+                }
+                for (int b = a + 1; b < menAndKings; b++) {
+                    Placement q = p;
+                    std::swap(squareOfMan(q, a), squareOfMan(q, b));
+                    consider(q);
+                    for (int sa = 0; sa < 64 && pairs; sa++)
+                        for (int sb = 0; sb < 64; sb++) {
+                            Placement r = p;
+                            squareOfMan(r, a) = sa;
+                            squareOfMan(r, b) = sb;
+                            consider(r);
+                        }
+                }
+            }
+        }
+        if (pairs)
+            return best;
+    }
+}
+
 TEST_F(SixManIndex, EverySixManTableHasBothFunctions)
 {
     for (int id = firstSixManTable; id <= TABLEBASE_TABLE_COUNT; id++) {
@@ -130,12 +193,17 @@ TEST_F(SixManIndex, EverySixManTableHasBothFunctions)
         EXPECT_NE(d.indexFunctions[0], nullptr) << d.tableName;
         EXPECT_NE(d.indexFunctions[1], nullptr) << d.tableName;
     }
-    EXPECT_EQ(indexFunctionsSixMen.count, TABLEBASE_TABLE_COUNT - firstSixManTable + 1);
+    ASSERT_EQ(indexFunctionsSixMen.count, TABLEBASE_TABLE_COUNT - firstSixManTable + 1);
+    for (int i = 0; i < indexFunctionsSixMen.count; i++) {
+        const TableIndexFunctions& entry = indexFunctionsSixMen.entries[i];
+        EXPECT_EQ(entry.tableId, firstSixManTable + i);
+        EXPECT_STREQ(entry.tableName, tablebaseDescriptors[entry.tableId].tableName);
+    }
 }
 
 // Uniform, edge-crowded and en-passant placements of every side all land
 // below the side's entry count (the file's size), which exceeds 2^32 for
-// many tables.
+// many tables, and sampled placements sharing an index are equivalent.
 TEST_F(SixManIndex, RandomLegalPlacementsMapIntoTheirFiles)
 {
     std::mt19937_64 random(0x6d616e36);
@@ -145,14 +213,18 @@ TEST_F(SixManIndex, RandomLegalPlacementsMapIntoTheirFiles)
         for (int side = 0; side < 2; side++) {
             uint64_t count = entryCountOf(d, side);
             TablebaseIndexFunction f = d.indexFunctions[side];
-            int outside = 0;
+            int outside = 0, collisions = 0;
             uint64_t largest = 0;
             Placement worst;
+            std::unordered_map<uint64_t, uint64_t> owner;
             auto check = [&](const Placement& p) {
                 uint64_t index = indexOf(f, men, p);
                 if (index >= count && outside++ == 0)
                     worst = p;
                 largest = std::max(largest, index);
+                uint64_t key = classKey(men, p);
+                auto [slot, inserted] = owner.emplace(index, key);
+                collisions += !inserted && slot->second != key;
             };
             for (int i = 0; i < uniformSamples; i++)
                 check(randomLegalPlacement(men, side, random));
@@ -163,8 +235,107 @@ TEST_F(SixManIndex, RandomLegalPlacementsMapIntoTheirFiles)
                     check(enPassantLegalPlacement(men, side, random));
             EXPECT_EQ(outside, 0) << d.tableName << " side " << side << ": e.g. kings " << worst.kings[0] << ","
                                   << worst.kings[1] << " ep " << worst.ep;
+            EXPECT_EQ(collisions, 0) << d.tableName << " side " << side;
             // The crowded corners reach the top of the range.
             EXPECT_GT(largest, count / 2) << d.tableName << " side " << side;
+        }
+    }
+}
+
+// The entry counts are the files' sizes, which end at the last legal
+// placement of each side: a search from a few random placements finds a
+// largest legal index one below the entry count, for every table side.
+// This ties the top of every recipe (its group and digit ranges, and the
+// en-passant region that ends the pawn tables) to the real files. The
+// sanitizer and i386 builds search every eighth table.
+TEST_F(SixManIndex, LargestLegalIndexIsTheLastEntryOfEveryFile)
+{
+    std::mt19937_64 random(0x746f7036);
+    for (int id = firstSixManTable; id <= TABLEBASE_TABLE_COUNT; id += sampleScale == 1 ? 1 : 8) {
+        const TablebaseDescriptor& d = tablebaseDescriptors[id];
+        TableMenList men = menOfTable(d.tableName);
+        for (int side = 0; side < 2; side++) {
+            uint64_t count = entryCountOf(d, side);
+            uint64_t largest = 0;
+            for (int start = 0; start < 12 && largest + 1 < count; start++) {
+                Placement p = men.pawnsOfBoth && start % 2 ? enPassantLegalPlacement(men, side, random)
+                                                           : randomLegalPlacement(men, side, random);
+                largest = std::max(largest, climbToLargestIndex(men, side, d.indexFunctions[side], p));
+            }
+            EXPECT_EQ(largest + 1, count) << d.tableName << " side " << side;
+        }
+    }
+}
+
+// Every placement of the men on a few squares around one king pair
+// (representative, not both kings on the long diagonal), with every
+// possible en-passant square, maps below the entry count and to an index
+// of its own: like men counted once, different placements never share an
+// index. The squares are drawn at random, so the men crowd each other
+// and the kings as in no uniform sample.
+TEST_F(SixManIndex, PlacementsOfOneNeighbourhoodGetIndicesOfTheirOwn)
+{
+    std::mt19937_64 random(0x6e656967);
+    std::vector<uint64_t> indices;
+    for (int id = firstSixManTable; id <= TABLEBASE_TABLE_COUNT; id++) {
+        const TablebaseDescriptor& d = tablebaseDescriptors[id];
+        TableMenList men = menOfTable(d.tableName);
+        for (int side = 0; side < 2; side++) {
+            uint64_t count = entryCountOf(d, side);
+            for (int n = 0; n < neighbourhoods; n++) {
+                Placement p;
+                int moving, waiting;
+                do {
+                    moving = random() % 64;
+                    waiting = random() % 64;
+                } while (moving == waiting || kingsAdjacent(moving, waiting) ||
+                         !isRepresentativeKingPair(men, moving, waiting) ||
+                         (fileOf(moving) == rankOf(moving) && fileOf(waiting) == rankOf(waiting)));
+                p.kings[side] = moving;
+                p.kings[1 - side] = waiting;
+                // Squares of the neighbourhood, at least half of them on a2-h7.
+                std::vector<int> squares;
+                while ((int)squares.size() < neighbourhoodSquares) {
+                    int s = (int)squares.size() % 2 ? 8 + random() % 48 : random() % 64;
+                    if (s != moving && s != waiting && std::find(squares.begin(), squares.end(), s) == squares.end())
+                        squares.push_back(s);
+                }
+                std::sort(squares.begin(), squares.end());
+                indices.clear();
+                uint64_t outside = 0;
+                auto visit = [&](const Placement& q) {
+                    uint64_t index = indexOf(d.indexFunctions[side], men, q);
+                    outside += index >= count;
+                    indices.push_back(index);
+                };
+                auto place = [&](auto&& self, int i, size_t from) -> void {
+                    if (i >= men.count || i >= 6) {
+                        p.ep = noEnPassantSquare;
+                        if (isLegalPlacement(men, p, side)) {
+                            visit(p);
+                            forEachEnPassantSquare(men, p, side, visit);
+                        }
+                        return;
+                    }
+                    for (size_t j = followsLikeMan(men, i) ? from : 0; j < squares.size(); j++) {
+                        int s = squares[j];
+                        if (men.letter[i] == 'p' && (s < 8 || s > 55))
+                            continue;
+                        bool taken = false;
+                        for (int m = 0; m < i; m++)
+                            taken |= p.squares[m] == s;
+                        if (taken)
+                            continue;
+                        p.squares[i] = s;
+                        self(self, i + 1, j + 1);
+                    }
+                };
+                place(place, 0, 0);
+                std::sort(indices.begin(), indices.end());
+                size_t distinct = std::unique(indices.begin(), indices.end()) - indices.begin();
+                EXPECT_EQ(outside, 0u) << d.tableName << " side " << side;
+                EXPECT_EQ(distinct, indices.size()) << d.tableName << " side " << side;
+            }
         }
     }
 }
