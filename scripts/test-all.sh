@@ -1,5 +1,6 @@
 #!/bin/bash
-# Builds and tests the engine in every configuration:
+# Checks that every include points down a layer, then builds and tests the
+# engine in every configuration:
 # release x86-64, release i386 (when g++-multilib is present),
 # x86-64 with AddressSanitizer and UndefinedBehaviorSanitizer, and
 # x86-64 with ThreadSanitizer for the tests that run search threads, and
@@ -81,6 +82,14 @@ have_libfuzzer() {
 have_m32() {
     echo 'int main() { return 0; }' | g++ -m32 -x c++ -o /tmp/tarvendil-m32-probe - 2>/dev/null
 }
+
+# The include layers first: a failure is listed, the builds still run.
+echo "=== layers: include check ==="
+if scripts/check-layers.sh && scripts/check-layers-test.sh; then
+    passed+=("layers")
+else
+    failed+=("layers (an include points up a layer)")
+fi
 
 run_build release -DCMAKE_BUILD_TYPE=Release
 if have_m32; then

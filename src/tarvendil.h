@@ -1,4 +1,5 @@
-// Shared types, piece and square codes and constants used by every module.
+// Shared types, piece and square codes, constants and pure helpers used by
+// every module; no state.
 #pragma once
 
 #include <cstdint>
@@ -50,11 +51,3 @@ inline int pieceType(int piece) { return piece & 14; }
 inline PackedScore packScore(int opening, int endgame) { return opening + endgame * 65536; }
 inline int getOpeningValue(PackedScore v) { return (int16_t)(uint16_t)(uint32_t)v; }
 inline int getEndgameValue(PackedScore v) { return (v + 32768) >> 16; }
-
-// Written by the UCI loop, read by running searches.
-#include <atomic>
-// "Threat Limit": the evaluation drop that marks a failed null move as a threat.
-inline std::atomic<int32_t> threatLimit{90};
-// Set by "ucinewgame" (and a "position" whose move count dropped); the root
-// search clears the tables and caches and then the flag.
-inline std::atomic<uint8_t> newGameRequested{0};

@@ -5,8 +5,6 @@
 #include "core/makemove.h"
 #include "core/move.h"
 #include "core/position.h"
-#include "evaluation/evaluationtables.h"
-#include "search/searchcontext.h"
 
 Bitboard getAttackers(const Position* p, int square, int colour, Bitboard occupancy)
 {
@@ -229,8 +227,9 @@ int isMoveLegal(const Position* p, Move move)
         return 0;
 
     // 2. A private context on a copy of the position.
-    SearchContext context;
-    setContextPosition(&context, p);
+    BoardContext context;
+    context.ply = 0;
+    context.position = *p;
 
     // 3. A castling king must not start on or cross an attacked square.
     int c = p->activeColor;

@@ -1,5 +1,6 @@
 #include "core/bitboard.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -40,6 +41,8 @@ BishopMagicRecord bishopMagics[64];
 Bitboard castlingTargets[2][16][256];
 
 int32_t castlingRightsOfColour[2];
+Bitboard adjacentAhead[2][64];
+Bitboard frontFile[2][64];
 
 // Found by tools/magicfinder.cpp: with the fixed shifts every two subsets of
 // a square's mask that differ in their attack sets get different entries.
@@ -353,6 +356,22 @@ static void buildMagicTables(const LineAttackRecord* lineAttacks)
                 lines->attacks[H1A8_LINE][occupancy[lines->byteIndex[H1A8_LINE]]];
         }
     }
+}
+
+void fillSquareTables()
+{
+    for (int a = 0; a < 64; a++) {
+        for (int b = 0; b < 64; b++) {
+            int files = abs(fileOf(a) - fileOf(b));
+            int ranks = abs(rankOf(a) - rankOf(b));
+            fileDistance[a][b] = files;
+            rankDistance[a][b] = ranks;
+            kingDistance[a][b] = files > ranks ? files : ranks;
+            taxicabDistance[a][b] = files + ranks;
+        }
+    }
+    castlingRightsOfColour[WHITE] = CASTLE_WHITE_KINGSIDE | CASTLE_WHITE_QUEENSIDE;
+    castlingRightsOfColour[BLACK] = CASTLE_BLACK_KINGSIDE | CASTLE_BLACK_QUEENSIDE;
 }
 
 void initialiseBitboards()

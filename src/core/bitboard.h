@@ -86,8 +86,17 @@ extern const uint64_t rookMagicNumbers[64];
 extern const uint64_t bishopMagicNumbers[64];
 extern Bitboard castlingTargets[2][16][256];
 
+// Pawn-front masks (colour-indexed, white row first) read by the passed-pawn
+// test; initialiseEvaluation fills them.
+extern Bitboard adjacentAhead[2][64];    // files f-1, f+1, strictly forward
+extern Bitboard frontFile[2][64];        // file f, strictly forward
+
 // {3, 12}: the castling-right bits of each colour; set by initialiseProgram.
 extern int32_t castlingRightsOfColour[2];
+
+// Square distances (file, rank, king, taxicab) and castlingRightsOfColour;
+// the start-up runs it before the module initialisers.
+void fillSquareTables();
 
 void initialiseBitboards();
 

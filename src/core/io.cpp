@@ -8,7 +8,6 @@
 #include "core/attacks.h"
 #include "core/move.h"
 #include "core/position.h"
-#include "frontend/entry.h"
 
 char promotionLetters[16];
 char diagramLetters[16];
@@ -16,6 +15,19 @@ char diagramLetters[16];
 constexpr int LOG_LINE_SIZE = 1024;
 constexpr int DIAGRAM_BUFFER_SIZE = 1032;
 constexpr int MATE_DISPLAY_LIMIT = 29500;
+
+// Written once at start-up, before any search thread exists.
+static bool protocolMode = true;
+
+void setProtocolMode(bool on)
+{
+    protocolMode = on;
+}
+
+bool isProtocolMode()
+{
+    return protocolMode;
+}
 
 int initialiseIo()
 {
@@ -43,7 +55,7 @@ int initialiseIo()
 // output carries only protocol lines, else on standard output.
 static void reportLogFailure(const char* format)
 {
-    FILE* stream = commandLineOptions.protocolMode ? stderr : stdout;
+    FILE* stream = protocolMode ? stderr : stdout;
     fprintf(stream, format, LOG_FILE_NAME);
     if (stream == stderr)
         fputc('\n', stderr);
@@ -63,7 +75,7 @@ void printMessage(const char* format, ...)
     va_list arguments;
     va_start(arguments, format);
     // 1. Offline: standard output only.
-    if (!commandLineOptions.protocolMode) {
+    if (!protocolMode) {
         vprintf(format, arguments);
         va_end(arguments);
         return;
@@ -105,7 +117,7 @@ void logLine(const char* format, ...)
     if (length < 0)
         lineBuffer[0] = 0;
     // 3. Offline: the standard-output copy.
-    if (!commandLineOptions.protocolMode)
+    if (!protocolMode)
         fputs(line, stdout);
     // 4. The file copy, unless the log could not be opened.
     if (log == nullptr) {

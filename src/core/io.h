@@ -28,6 +28,11 @@ extern char diagramLetters[16];
 
 int initialiseIo();
 
+// Protocol mode (the default) or an offline mode; the start-up sets it from
+// the command line before initialiseIo.
+void setProtocolMode(bool on);
+bool isProtocolMode();
+
 void printMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void logLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

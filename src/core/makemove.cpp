@@ -6,10 +6,8 @@
 #include "core/bitboard.h"
 #include "core/move.h"
 #include "core/position.h"
-#include "evaluation/evaluationtables.h"
-#include "search/searchcontext.h"
 
-void savePlyState(SearchContext* context)
+void savePlyState(BoardContext* context)
 {
     const Position* p = &context->position;
     PlyRecord* r = &context->plyRecords[context->ply];
@@ -26,7 +24,7 @@ void savePlyState(SearchContext* context)
 // One make for each colour c; saveNode selects the makeMove form, which also
 // saves the node part of the record.
 template <int c, bool saveNode>
-static int makeMoveOfColour(SearchContext* context, Move move)
+static int makeMoveOfColour(BoardContext* context, Move move)
 {
     constexpr int o = 1 - c;
     Position* p = &context->position;
@@ -173,29 +171,29 @@ static int makeMoveOfColour(SearchContext* context, Move move)
     return result;
 }
 
-int makeSearchMoveWhite(SearchContext* context, Move move)
+int makeSearchMoveWhite(BoardContext* context, Move move)
 {
     return makeMoveOfColour<WHITE, false>(context, move);
 }
 
-int makeSearchMoveBlack(SearchContext* context, Move move)
+int makeSearchMoveBlack(BoardContext* context, Move move)
 {
     return makeMoveOfColour<BLACK, false>(context, move);
 }
 
-int makeSearchMove(SearchContext* context, Move move)
+int makeSearchMove(BoardContext* context, Move move)
 {
     return context->position.activeColor == WHITE ? makeSearchMoveWhite(context, move)
                                                   : makeSearchMoveBlack(context, move);
 }
 
-int makeMove(SearchContext* context, Move move)
+int makeMove(BoardContext* context, Move move)
 {
     return context->position.activeColor == WHITE ? makeMoveOfColour<WHITE, true>(context, move)
                                                   : makeMoveOfColour<BLACK, true>(context, move);
 }
 
-void unmakeMove(SearchContext* context)
+void unmakeMove(BoardContext* context)
 {
     Position* p = &context->position;
 
@@ -271,7 +269,7 @@ void unmakeMove(SearchContext* context)
     }
 }
 
-bool makeLegalSearchMove(SearchContext* context, Move move)
+bool makeLegalSearchMove(BoardContext* context, Move move)
 {
     const int result = makeSearchMove(context, move);
     if (result == MAKE_REFUSED)

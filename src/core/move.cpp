@@ -1,5 +1,7 @@
 #include "core/move.h"
 
+#include "core/position.h"
+
 // Common start of every initialiser: an empty list at the start of a plan.
 static void startList(MoveList* list, Position* position, Move* killers, uint16_t* history,
                       Move hashMove, int plan)
@@ -103,4 +105,28 @@ void removeMoveFromList(MoveList* list, Move move)
     for (; i + 1 < list->count; i++)
         list->moves[i] = list->moves[i + 1];
     list->count--;
+}
+
+int historyPieceOffset[16];
+
+void fillHistoryPieceOffsets()
+{
+    static const int whiteSlot[16] = {0, 0, 0, 0, 0, 0, 2, 2, 4, 4, 3, 3, 5, 5, 1, 1};
+    for (int code = 0; code < 16; code++)
+        historyPieceOffset[code] = code < KING ? 0 : 4096 * (whiteSlot[code] + 6 * colourOf(code));
+}
+
+// Knights, bishops, rooks and queens of a colour, capped at 7 for the index.
+static int getCappedPieceCount(const Position* position, int colour)
+{
+    int pieces = position->pieceCount[colour] - position->pawnCount[colour] - 1;
+    return pieces > 7 ? 7 : pieces;
+}
+
+int getHistoryIndex(Move move, const Position* position)
+{
+    int from = move & 63;
+    int to = (move >> 6) & 63;
+    return historyPieceOffset[position->board[from]] + getCappedPieceCount(position, WHITE) * 64 +
+           getCappedPieceCount(position, BLACK) * 512 + to;
 }

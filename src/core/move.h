@@ -115,6 +115,17 @@ void initQuiescenceMoveList(MoveList* list, Position* position, Move* killers,
                             uint16_t* history, int depth, bool inCheck);
 void initRootMoveList(MoveList* list, Position* position);
 
+// Start of each piece's block in the per-thread history tables, by piece
+// code: 4096 x slot, with the slots king 0, queen 1, rook 2, bishop 3,
+// knight 4, pawn 5 for white and the same plus 6 for black.
+extern int historyPieceOffset[16];
+void fillHistoryPieceOffsets();
+
+// historyPieceOffset[piece on the from square] + min(w, 7) * 64
+// + min(b, 7) * 512 + to square, with w and b the white and black knights,
+// bishops, rooks and queens on the board (position before the move).
+int getHistoryIndex(Move move, const Position* position);
+
 // Comparator for sorting: negative when a has the higher signed value.
 int compareMoveValues(const Move* a, const Move* b);
 

@@ -4,10 +4,10 @@
 
 #include "core/attacks.h"
 #include "core/bitboard.h"
+#include "core/move.h"
 #include "core/movepicker.h"
 #include "core/position.h"
 #include "core/see.h"
-#include "search/history.h"
 
 namespace {
 
@@ -123,8 +123,8 @@ void addPieceTargets(MoveList* list, int from, Bitboard targets, bool recordTarg
         addCapturesFromSquare(list, p, from, captures);
 }
 
-// Steps 1 to 4 of the capture stages; recordTargets adds the target sets
-// and the king's castling targets.
+// The capture stages (promotions, pawn, piece and king captures);
+// recordTargets adds the target sets and the king's castling targets.
 void generateCaptureStage(MoveList* list, bool recordTargets)
 {
     const Position* p = list->position;
@@ -346,7 +346,7 @@ void generateCheckingMoves(MoveList* list, bool includeCaptures)
         Bitboard checks = 0;
         bool discovered = false;
 
-        // 5.1 Discovered check: an own slider behind s on a line to the king;
+        // 6. Discovered check: an own slider behind s on a line to the king;
         // every move off the segment between king and slider checks.
         if (testSquare(rookLines, s)) {
             const Bitboard behind = getRookAttacks(s, occupied) & beyondMask[s][k] & rooksAndQueens;
@@ -362,7 +362,7 @@ void generateCheckingMoves(MoveList* list, bool includeCaptures)
             }
         }
 
-        // 5.2 Otherwise the piece's own checks. (A piece in front of a
+        // 7. Otherwise the piece's own checks. (A piece in front of a
         // discovering slider that could check along the same line would
         // already be checking: that position cannot arise.)
         if (!discovered) {
@@ -376,7 +376,7 @@ void generateCheckingMoves(MoveList* list, bool includeCaptures)
             }
         }
 
-        // 5.3 Castling whose rook checks from its target square.
+        // 8. Castling whose rook checks from its target square.
         if (pieceType(piece) == KING) {
             Bitboard castles = u & ~getKingAttacks(s) & ~checks;
             int target;
@@ -387,12 +387,12 @@ void generateCheckingMoves(MoveList* list, bool includeCaptures)
             }
         }
 
-        // 5.4 What earlier stages returned already.
+        // 9. What earlier stages returned already.
         if (s == hashFrom)
             checks &= ~squareMask[getToSquare(list->hashMove)];
         checks = withoutTriedKillers(&tried, s, checks);
 
-        // 5.5 The moves, highest square first.
+        // 10. The moves, highest square first.
         int to;
         while ((to = popHighestSquare(&checks)) >= 0) {
             const Move move = packMove(s, to, 0);

@@ -2,7 +2,6 @@
 
 #include "core/bitboard.h"
 #include "core/fen.h"
-#include "evaluation/evaluationtables.h"
 
 uint8_t castlingUpdateMask[64];
 int32_t castlingRookOrigin[64];
@@ -10,6 +9,17 @@ int32_t pieceValue[16];
 int32_t signatureShift[16];
 uint32_t signatureUnit[16];
 int32_t pieceWeight[16];
+PackedScore pieceSquareTable[16][64];
+int32_t valuePawnOpening = defaultValuePawnOpening;
+int32_t valuePawnEndgame = defaultValuePawnEndgame;
+int32_t valueKnightOpening = defaultValueKnightOpening;
+int32_t valueKnightEndgame = defaultValueKnightEndgame;
+int32_t valueBishopOpening = defaultValueBishopOpening;
+int32_t valueBishopEndgame = defaultValueBishopEndgame;
+int32_t valueRookOpening = defaultValueRookOpening;
+int32_t valueRookEndgame = defaultValueRookEndgame;
+int32_t valueQueenOpening = defaultValueQueenOpening;
+int32_t valueQueenEndgame = defaultValueQueenEndgame;
 int32_t phaseByWeight[89];
 int32_t materialCodeTable[MATERIAL_CODE_TABLE_SIZE];
 

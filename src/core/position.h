@@ -48,6 +48,36 @@ extern int32_t phaseByWeight[89];
 extern int32_t materialCodeTable[MATERIAL_CODE_TABLE_SIZE];
 extern const uint64_t zobristKeys[16][64];
 
+// Piece-value options: the UCI option table writes them; read only while the
+// start-up tables are built (initialisePosition, initialiseEvaluation).
+constexpr int32_t defaultValuePawnOpening = 88;
+constexpr int32_t defaultValuePawnEndgame = 112;
+constexpr int32_t defaultValueKnightOpening = 338;
+constexpr int32_t defaultValueKnightEndgame = 352;
+constexpr int32_t defaultValueBishopOpening = 352;
+constexpr int32_t defaultValueBishopEndgame = 336;
+constexpr int32_t defaultValueRookOpening = 499;
+constexpr int32_t defaultValueRookEndgame = 540;
+constexpr int32_t defaultValueQueenOpening = 998;
+constexpr int32_t defaultValueQueenEndgame = 1024;
+
+// Read only while the start-up tables are built.
+extern int32_t valuePawnOpening;
+extern int32_t valuePawnEndgame;
+extern int32_t valueKnightOpening;
+extern int32_t valueKnightEndgame;
+extern int32_t valueBishopOpening;
+extern int32_t valueBishopEndgame;
+extern int32_t valueRookOpening;
+extern int32_t valueRookEndgame;
+extern int32_t valueQueenOpening;
+extern int32_t valueQueenEndgame;
+
+// Material plus square bonus of every piece code on every square; black rows
+// hold the white value of the mirrored square (positive). The incremental
+// balance of make and unmake reads it; initialiseEvaluation fills it.
+extern PackedScore pieceSquareTable[16][64];
+
 void initialisePosition();
 void buildMaterialCodeTable();
 

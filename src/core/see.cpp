@@ -41,23 +41,23 @@ int evaluateExchangeStep(Position* position, Move move, Bitboard* attackers, int
     int o = 1 - c;
     int victim = p->board[to];
 
-    // 1. What the capture takes.
+    // 1. What the capture takes (the caller has built the attacker sets).
     int value = pieceValue[victim];
 
-    // 4. Taking the king ends the exchange.
+    // 2. Taking the king ends the exchange.
     if ((victim & 14) == KING)
         return pieceValue[victim];
 
-    // 5. The mover stands on to and leaves from.
+    // 3. The mover stands on the target square and leaves its own square.
     p->board[to] = mover;
     p->occupied &= squareClearMask[from];
     attackers[c] &= squareClearMask[from];
 
-    // 6. Sliders behind from join along that line.
+    // 4. Sliders behind the mover's square join along that line.
     bool diagonal = fileDistance[from][to] == rankDistance[from][to];
     addUncoveredAttackers(p, to, p->occupied, !diagonal, attackers);
 
-    // 7. En passant (only onto the empty square): the captured pawn's square
+    // 5. En passant (only onto the empty square): the captured pawn's square
     // empties and may uncover lines of both kinds.
     if (to == p->enPassantSquare && (mover & 14) == PAWN && victim == 0) {
         int s = rankOf(from) * 8 + fileOf(to);
@@ -67,17 +67,17 @@ int evaluateExchangeStep(Position* position, Move move, Bitboard* attackers, int
         value += pieceValue[p->board[s]];
     }
 
-    // 8. Promotion: the new piece stands on to.
+    // 6. Promotion: the new piece stands on the target square.
     if (promotion != 0) {
         value += pieceValue[promotion | c] - pieceValue[PAWN | c];
         p->board[to] = promotion | c;
     }
 
-    // 9. No recapture left.
+    // 7. No recapture left: the capture's gain stands.
     if (attackers[o] == 0)
         return value;
 
-    // 10. The opponent's least valuable attacker, highest square first; a
+    // 8. The opponent's least valuable attacker, highest square first; a
     // pawn that reaches its last rank becomes a queen.
     p->enPassantSquare = -1;
     Move recapture = 0;
@@ -96,7 +96,7 @@ int evaluateExchangeStep(Position* position, Move move, Bitboard* attackers, int
     if (!found)
         return value;
 
-    // 11. Each recapture may be declined: the reply counts at least 0.
+    // 9. Each recapture may be declined: the reply counts at least 0.
     int result = value - evaluateExchangeStep(p, recapture, attackers, 0);
     return result < floor ? floor : result;
 }
@@ -106,19 +106,20 @@ int getExchangeValue(Position* position, Move move)
     Position* p = position;
     int to = getToSquare(move);
 
-    // 2. Attackers of to by both colours.
+    // 1. Attackers of to by both colours.
     Bitboard attackers[2] = {getAttackers(p, to, WHITE, p->occupied),
                              getAttackers(p, to, BLACK, p->occupied)};
 
-    // 3. What the exchange changes and this call restores.
+    // 2. Save what the exchange changes and this call restores.
     Bitboard occupied = p->occupied;
     int enPassantSquare = p->enPassantSquare;
     int onTarget = p->board[to];
 
-    // 1, 4-11. The move itself is forced: its value may go down to -30000.
+    // 3. The exchange, step by step; the move itself is forced, so its
+    //    value may go down to -30000 where each recapture may be declined.
     int result = evaluateExchangeStep(p, move, attackers, -VALUE_MATE);
 
-    // 12. Restore.
+    // 4. Restore what the steps changed, so the caller's position is intact.
     p->occupied = occupied;
     p->enPassantSquare = enPassantSquare;
     p->board[to] = onTarget;

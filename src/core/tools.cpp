@@ -60,7 +60,6 @@ char* copyUntilDelimiter(const char* text, const char* delimiters)
     return copy;
 }
 
-static bool isBlank(char c) { return isspace((unsigned char)c) != 0; }
 
 void wrapText(char* text, unsigned column)
 {
@@ -72,7 +71,7 @@ void wrapText(char* text, unsigned column)
         bool broken = false;
         while (i > rest) {
             i--;
-            if (isBlank(text[i])) {
+            if (isWhitespace(text[i])) {
                 text[i] = '\n';
                 rest = i + 1;
                 broken = true;
@@ -83,7 +82,7 @@ void wrapText(char* text, unsigned column)
             continue;
         // 2. A word longer than the column: break at the first blank after it.
         i = rest + column + 1;
-        while (i < length && !isBlank(text[i]))
+        while (i < length && !isWhitespace(text[i]))
             i++;
         if (i >= length)
             return;
@@ -168,4 +167,68 @@ StringBuffer* initStringFromRange(StringBuffer* buffer, const char* first, const
     buffer->end = block + length;
     buffer->capacity = (uint32_t)size;
     return buffer;
+}
+
+int64_t readDecimal(const char* text)
+{
+    return (int64_t)strtoll(text, nullptr, 10);
+}
+
+const char* findWord(const char* text, const char* word)
+{
+    size_t length = strlen(word);
+    if (length == 0)
+        return nullptr;
+    // Every occurrence is tried, each with its own neighbours, so a word
+    // glued to another one never counts.
+    for (const char* at = strstr(text, word); at != nullptr; at = strstr(at + 1, word)) {
+        bool startsWord = at == text || isWhitespace(at[-1]);
+        bool endsWord = at[length] == 0 || isWhitespace(at[length]);
+        if (startsWord && endsWord)
+            return at;
+    }
+    return nullptr;
+}
+
+int64_t getIntAfterWord(const char* text, const char* word, int64_t defaultValue)
+{
+    const char* at = findWord(text, word);
+    if (at == nullptr)
+        return defaultValue;
+    // The conversion stops at the first character that is no digit, so it
+    // reads the next token's leading number, and 0 when there is none.
+    const char* after = at + strlen(word);
+    while (*after != 0 && isWhitespace(*after))
+        after++;
+    if (*after == 0)
+        return 0;
+    return readDecimal(after);
+}
+
+void trimWhitespace(char* text)
+{
+    if (*text == 0)
+        return;
+    char* start = text;
+    while (*start != 0 && isWhitespace(*start))
+        start++;
+    size_t length = strlen(start);
+    memmove(text, start, length + 1);
+    while (length > 0 && isWhitespace(text[length - 1]))
+        text[--length] = 0;
+}
+
+const char* getNextToken(const char* text, char* token, size_t tokenSize)
+{
+    while (*text != 0 && isWhitespace(*text))
+        text++;
+    size_t kept = 0;
+    while (*text != 0 && !isWhitespace(*text)) {
+        if (kept + 1 < tokenSize)
+            token[kept++] = *text;
+        text++;
+    }
+    if (tokenSize > 0)
+        token[kept] = 0;
+    return text;
 }

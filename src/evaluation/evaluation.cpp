@@ -224,12 +224,12 @@ int computePhase(const Position* position)
 // to the side to move.
 static int blendForSideToMove(const Position* position, PackedScore positional)
 {
-    // 5. Material, tempo and everything the stages gathered.
+    // 1. Material, tempo and everything the stages gathered.
     const PackedScore total = position->balance + tempoBonus[position->activeColor] +
                               getMaterialAdjustment(position) + positional;
-    // 6-7. Scale by the endgame material and blend by phase.
+    // 2. Scale by the endgame material and blend by phase.
     const int result = blendScore(total, position);
-    // 8. Turn to the side to move.
+    // 3. Turn to the side to move.
     return position->activeColor == WHITE ? result : -result;
 }
 
@@ -256,7 +256,7 @@ int evaluatePosition(const Position* position, EvaluationState* state, PawnHashE
     // 4. Pieces, king safety, passed pawns and the remaining positional terms.
     evaluatePositionalTerms(position, state);
 
-    // 5-8. Material, scaling, blend, side to move.
+    // 5. Material, scaling, blend, side to move.
     return finishEvaluation(position, state);
 }
 

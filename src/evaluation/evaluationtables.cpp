@@ -7,23 +7,11 @@
 #include "evaluation/bitbase.h"
 #include "evaluation/material.h"
 
-int32_t valuePawnOpening = defaultValuePawnOpening;
-int32_t valuePawnEndgame = defaultValuePawnEndgame;
-int32_t valueKnightOpening = defaultValueKnightOpening;
-int32_t valueKnightEndgame = defaultValueKnightEndgame;
-int32_t valueBishopOpening = defaultValueBishopOpening;
-int32_t valueBishopEndgame = defaultValueBishopEndgame;
-int32_t valueRookOpening = defaultValueRookOpening;
-int32_t valueRookEndgame = defaultValueRookEndgame;
-int32_t valueQueenOpening = defaultValueQueenOpening;
-int32_t valueQueenEndgame = defaultValueQueenEndgame;
 std::atomic<int32_t> valueBishopPairOpening{defaultValueBishopPairOpening};
 std::atomic<int32_t> valueBishopPairEndgame{defaultValueBishopPairEndgame};
 
 Bitboard frontRegion[2][64];
 Bitboard supportRegion[2][64];
-Bitboard adjacentAhead[2][64];
-Bitboard frontFile[2][64];
 Bitboard pawnSquare[2][64];
 Bitboard kingRankNeighbours[64];
 Bitboard adjacentFiles[64];
@@ -46,7 +34,6 @@ int32_t cornerTableLight[64];
 int32_t cornerTable[64];
 int32_t kingSafetyCurve[100];
 
-PackedScore pieceSquareTable[16][64];
 PackedScore lineTargetValue[16][16];
 PackedScore attackValue[16][16];
 

@@ -1,41 +1,23 @@
-// Evaluation tables and initialiser: square masks, piece-square tables,
-// king-safety and corner tables, line and attack values, and the piece-value
-// option globals they are built from.
+// Evaluation tables and initialiser: square masks, king-safety and corner
+// tables, line and attack values and the bishop-pair options. The
+// initialiser also fills the tables the core reads (pieceSquareTable, the
+// pawn-front masks) from the piece-value options of core/position.h.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
+#include "core/bitboard.h"
+#include "core/position.h"
 #include "tarvendil.h"
 
 // ---------------------------------------------------------------------------
 // Piece-value options (the UCI option table writes them)
 // ---------------------------------------------------------------------------
 
-constexpr int32_t defaultValuePawnOpening = 88;
-constexpr int32_t defaultValuePawnEndgame = 112;
-constexpr int32_t defaultValueKnightOpening = 338;
-constexpr int32_t defaultValueKnightEndgame = 352;
-constexpr int32_t defaultValueBishopOpening = 352;
-constexpr int32_t defaultValueBishopEndgame = 336;
-constexpr int32_t defaultValueRookOpening = 499;
-constexpr int32_t defaultValueRookEndgame = 540;
-constexpr int32_t defaultValueQueenOpening = 998;
-constexpr int32_t defaultValueQueenEndgame = 1024;
+// The ten piece values (core/position.h) are set by the options as well.
 constexpr int32_t defaultValueBishopPairOpening = 52;
 constexpr int32_t defaultValueBishopPairEndgame = 67;
-
-// Read only while the start-up tables are built.
-extern int32_t valuePawnOpening;
-extern int32_t valuePawnEndgame;
-extern int32_t valueKnightOpening;
-extern int32_t valueKnightEndgame;
-extern int32_t valueBishopOpening;
-extern int32_t valueBishopEndgame;
-extern int32_t valueRookOpening;
-extern int32_t valueRookEndgame;
-extern int32_t valueQueenOpening;
-extern int32_t valueQueenEndgame;
 
 // Read by every evaluation while the UCI thread may set them.
 extern std::atomic<int32_t> valueBishopPairOpening;
@@ -47,8 +29,7 @@ extern std::atomic<int32_t> valueBishopPairEndgame;
 
 extern Bitboard frontRegion[2][64];      // files f-1..f+1, rank r and forward
 extern Bitboard supportRegion[2][64];    // files f-1, f+1, rank r and behind
-extern Bitboard adjacentAhead[2][64];    // files f-1, f+1, strictly forward
-extern Bitboard frontFile[2][64];        // file f, strictly forward
+// adjacentAhead and frontFile (core/bitboard.h) are filled here too.
 extern Bitboard pawnSquare[2][64];       // the square of the pawn for the king race
 extern Bitboard kingRankNeighbours[64];  // king neighbours on the same rank
 extern Bitboard adjacentFiles[64];       // files f-1 and f+1
@@ -77,9 +58,7 @@ extern int32_t cornerTableLight[64];
 extern int32_t cornerTable[64];
 extern int32_t kingSafetyCurve[100];
 
-// Material plus square bonus of every piece code on every square; black rows
-// hold the white value of the mirrored square (positive).
-extern PackedScore pieceSquareTable[16][64];
+// pieceSquareTable (core/position.h) is filled here.
 
 // [slider code][code of the man between it and the enemy king]
 extern PackedScore lineTargetValue[16][16];

@@ -15,8 +15,5 @@ struct CommandLineOptions {
 
 extern CommandLineOptions commandLineOptions;
 
-// Start of each piece's block in the per-thread history tables, by piece code.
-extern int historyPieceOffset[16];
-
 void parseCommandLine(int argc, char** argv, CommandLineOptions* options);
 void initialiseProgram();

@@ -4,7 +4,7 @@
 
 #include "core/makemove.h"
 #include "frontend/gamerecord.h"
-#include "frontend/xboard.h"
+#include "frontend/uci.h"
 #include "search/coordination.h"
 #include "search/searchcontext.h"
 
@@ -17,19 +17,19 @@ int setContextFromGame(SearchContext* context, const GameRecord* game)
                                                              : START_POSITION_FEN;
         return setContextFromFen(context, fen);
     }
-    // 2.1 The position before the last move as root.
+    // 2. The position before the last move as root.
     setContextPosition(context, &node->positionBefore);
-    // 2.2 The last move.
+    // 3. The last move.
     makeMove(context, getNodeMove(node));
-    // 2.3 A move by black completes a full move; a number read from the
-    //     FEN stays within range.
+    // 4. A move by black completes a full move; a number read from the
+    //    FEN stays within range.
     if (context->position.activeColor == WHITE && context->position.moveNumber < INT32_MAX)
         context->position.moveNumber++;
-    // 2.4 The position after the last move becomes the root.
+    // 5. The position after the last move becomes the root.
     setContextPosition(context, &context->position);
-    // 2.5 Ready for a new search.
+    // 6. Ready for a new search.
     resetSearchContext(context);
-    // 2.6 Keys of the positions before the root, newest in entry 99.
+    // 7. Keys of the positions before the root, newest in entry 99.
     for (int i = KEY_HISTORY_ROOT - 1; i >= 0 && node != nullptr; i--) {
         context->keyHistory[i] = node->positionBefore.hashValue;
         node = node->previousNode;

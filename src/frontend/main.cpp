@@ -6,7 +6,7 @@
 #include "frontend/entry.h"
 #include "frontend/moduletest.h"
 #include "frontend/testsuite.h"
-#include "frontend/xboard.h"
+#include "frontend/uci.h"
 
 constexpr unsigned int MXCSR_DENORMALS_ARE_ZERO = 0x0040;
 constexpr int BOOK_PLY_LIMIT = 50;

@@ -11,7 +11,7 @@
 #include "core/makemove.h"
 #include "core/move.h"
 #include "core/tools.h"
-#include "frontend/xboard.h"
+#include "frontend/uci.h"
 #include "search/coordination.h"
 #include "search/hash.h"
 #include "search/searchcontext.h"
@@ -144,7 +144,7 @@ void sendBestMove(SearchContext* context)
         state->ponderMove = NO_MOVE;
         sendLine("bestmove %s", bestText);
     }
-    // 6.
+    // 6. The answer is out: a later "stop" or "go" does not send it again.
     state->bestMoveSent = 1;
 }
 

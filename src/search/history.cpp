@@ -1,8 +1,8 @@
 #include "search/history.h"
 
+#include "core/move.h"
 #include "core/movepicker.h"
 #include "core/position.h"
-#include "frontend/entry.h"
 #include "search/searchcontext.h"
 
 uint16_t historyValueTables[4][HISTORY_TABLE_SIZE];
@@ -11,48 +11,36 @@ uint16_t historyHitTables[4][HISTORY_TABLE_SIZE];
 
 const int32_t futilityMargin[6] = {150, 150, 350, 350, 550, 550};
 
-namespace {
-
-// Knights, bishops, rooks and queens of a colour, capped at 7 for the index.
-inline int getCappedPieceCount(const Position* position, int colour) {
-    int pieces = position->pieceCount[colour] - position->pawnCount[colour] - 1;
-    return pieces > 7 ? 7 : pieces;
-}
-
-} // namespace
-
-int getHistoryIndex(Move move, const Position* position) {
-    int from = move & 63;
-    int to = (move >> 6) & 63;
-    return historyPieceOffset[position->board[from]] + getCappedPieceCount(position, WHITE) * 64
-         + getCappedPieceCount(position, BLACK) * 512 + to;
-}
-
-void addKillerMove(Move* killerMoves, Move killer) {
+void addKillerMove(Move* killerMoves, Move killer)
+{
     if (killerMoves[0] == killer)
         return;
     killerMoves[1] = killerMoves[0];
     killerMoves[0] = killer;
 }
 
-void halveHistoryValues(SearchContext* context) {
+void halveHistoryValues(SearchContext* context)
+{
     for (int i = 0; i < HISTORY_TABLE_SIZE; i++)
         context->historyValues[i] = static_cast<uint16_t>((context->historyValues[i] + 1) >> 1);
 }
 
-void halveHistoryCounts(SearchContext* context) {
+void halveHistoryCounts(SearchContext* context)
+{
     for (int i = 0; i < HISTORY_TABLE_SIZE; i++) {
         context->historyTries[i] = static_cast<uint16_t>((context->historyTries[i] + 1) >> 1);
         context->historyHits[i] = static_cast<uint16_t>((context->historyHits[i] + 1) >> 1);
     }
 }
 
-void clearHistoryValues(SearchContext* context) {
+void clearHistoryValues(SearchContext* context)
+{
     for (int i = 0; i < HISTORY_TABLE_SIZE; i++)
         context->historyValues[i] = 0;
 }
 
-void resetHistoryTables(SearchContext* context) {
+void resetHistoryTables(SearchContext* context)
+{
     // Counts start at 1 so that the ratio hits / tries is always defined.
     for (int i = 0; i < HISTORY_TABLE_SIZE; i++) {
         context->historyValues[i] = 0;
@@ -62,7 +50,8 @@ void resetHistoryTables(SearchContext* context) {
 }
 
 void updateHistoryAndKillers(SearchContext* context, Move bestMove, int bestValue, int beta,
-                             int plies, const int* quietMoveIndexes, int quietMoveCount) {
+                             int plies, const int* quietMoveIndexes, int quietMoveCount)
+{
     const Position* position = &context->position;
 
     // 1. Only a quiet best move teaches anything.

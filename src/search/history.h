@@ -25,10 +25,7 @@ extern uint16_t historyHitTables[4][HISTORY_TABLE_SIZE];
 // Node futility margin by remaining depth in plies minus 1 (plies 1 to 6).
 extern const int32_t futilityMargin[6];
 
-// historyPieceOffset[piece on the from square] + min(w, 7) * 64
-// + min(b, 7) * 512 + to square, with w and b the white and black knights,
-// bishops, rooks and queens on the board (position before the move).
-int getHistoryIndex(Move move, const Position* position);
+// getHistoryIndex (core/move.h) gives the index into the three tables.
 
 // A killer word different from slot 0 (all 32 bits) moves slot 0 to slot 1
 // and takes slot 0; one equal to slot 0 changes nothing.

@@ -244,22 +244,22 @@ int searchMateNode(SearchContext* context, int alpha, int beta, int ply, int dep
     Position* position = &context->position;
     line->length = 0;
 
-    // 0. A stopped search unwinds; its values are never used or stored.
+    // 1. A stopped search unwinds; its values are never used or stored.
     if (mustUnwind(context))
         return 0;
 
-    // 1. Start of the node.
+    // 2. Start of the node.
     const bool inCheck = !isNotInCheck(position);
     const int alphaAtEntry = alpha;
     int best = NO_VALUE;
     Move bestMove = NO_MOVE;
     Move hashMove = NO_MOVE;
 
-    // 2. A position repeated in the line scores 0 (nothing is stored).
+    // 3. A position repeated in the line scores 0 (nothing is stored).
     if (isRepeatedInKeyHistory(context))
         return 0;
 
-    // 3. Transposition table: the stored move to try first, and the stored
+    // 4. Transposition table: the stored move to try first, and the stored
     //    value where its depth and bound answer this window.
     HashEntry found;
     if (probeHashEntry(context->hashTable, position->hashValue, &found) != nullptr) {
@@ -279,7 +279,7 @@ int searchMateNode(SearchContext* context, int alpha, int beta, int ply, int dep
         }
     }
 
-    // 4. Killers of two plies up fill this ply's slots 2 and 3.
+    // 5. Killers of two plies up fill this ply's slots 2 and 3.
     PlyRecord* record = &context->plyRecords[context->ply];
     if (context->ply >= 2) {
         record->killerMoves[2] = context->plyRecords[context->ply - 2].killerMoves[0];
@@ -289,39 +289,39 @@ int searchMateNode(SearchContext* context, int alpha, int beta, int ply, int dep
         record->killerMoves[3] = NO_MOVE;
     }
 
-    // 5. The node's moves: only checks at the attacker's last ply.
+    // 6. The node's moves: only checks at the attacker's last ply.
     MateMoveSource source;
     initMateMoveSource(&source, context, record->killerMoves, hashMove, inCheck, depth);
     savePlyState(context);
 
-    // 6. Each legal move in picker order.
+    // 7. Each legal move in picker order.
     PrincipalVariation childLine;
     for (;;) {
         Move move = nextMateMove(&source);
         if (isSameMove(move, NO_MOVE))
             break;
-        // 6.1 Count, make, and skip illegal moves.
+        // 8. Count, make, and skip illegal moves.
         addNodes(context, 1);
         if (!makeLegalSearchMove(context, move))
             continue;
         int value;
         childLine.length = 0;
         if (depth == 1) {
-            // 6.2 Last attacking move: a check, judged by the mate test.
+            // 9. Last attacking move: a check, judged by the mate test.
             if (isNotInCheck(position)) {
                 unmakeMove(context);
                 continue;
             }
             value = isCheckmate(position) ? VALUE_MATE - 1 - ply : 0;
         } else if (depth <= 0) {
-            // 6.3 Below the last ply (the root's children when N = 1): any
+            // 10. Below the last ply (the root's children when N = 1): any
             //     legal move escapes.
             value = 0;
         } else {
-            // 6.4 One ply deeper with the window turned round.
+            // 11. One ply deeper with the window turned round.
             value = -searchMateNode(context, -beta, -alpha, ply + 1, depth - 1, &childLine);
         }
-        // 6.5 Take back; keep the best move and cut off at beta.
+        // 12. Take back; keep the best move and cut off at beta.
         unmakeMove(context);
         if (mustUnwind(context))
             return 0;
@@ -337,7 +337,7 @@ int searchMateNode(SearchContext* context, int alpha, int beta, int ply, int dep
         }
     }
 
-    // 7. No move searched: mated, stalemated, or (last ply) no check to give.
+    // 13. No move searched: mated, stalemated, or (last ply) no check to give.
     if (best == NO_VALUE) {
         if (depth == 1)
             best = valueWithoutCheckingMove(context, inCheck, ply);
@@ -345,11 +345,11 @@ int searchMateNode(SearchContext* context, int alpha, int beta, int ply, int dep
             best = inCheck ? ply - VALUE_MATE : context->drawValue[position->activeColor];
     }
 
-    // 8. A quiet best move orders the next iterations.
+    // 14. A quiet best move orders the next iterations.
     if (!isSameMove(bestMove, NO_MOVE) && isQuietMove(bestMove, position))
         rewardQuietMove(context, bestMove, depth);
 
-    // 9. Store the result with its bound.
+    // 15. Store the result with its bound.
     int bound = best >= beta ? lowerBound : best > alphaAtEntry ? exactValue : upperBound;
     storeHashEntry(context->hashTable, position->hashValue, adjustMateValueForHash(best, ply), depth,
                    toStoredMove(bestMove), bound);
@@ -360,7 +360,7 @@ int searchMateRoot(SearchContext* context, int alpha, int beta, int depth, MoveL
 {
     Position* position = &context->position;
 
-    // 1.
+    // 1. Whether the root is in check decides its move source.
     const bool inCheck = !isNotInCheck(position);
 
     // 2. The root's moves: only checks when one move is left.
@@ -376,16 +376,16 @@ int searchMateRoot(SearchContext* context, int alpha, int beta, int depth, MoveL
         Move move = nextMateMove(&source);
         if (isSameMove(move, NO_MOVE))
             break;
-        // 3.1-3.2 Count, make, skip illegal moves.
+        // 4. Count, make, skip illegal moves.
         addNodes(context, 1);
         if (!makeLegalSearchMove(context, move))
             continue;
-        // 3.3 With one move left only a check can mate.
+        // 5. With one move left only a check can mate.
         if (depth == 1 && isNotInCheck(position)) {
             unmakeMove(context);
             continue;
         }
-        // 3.4
+        // 6. Search the reply with one move fewer left.
         childLine.length = 0;
         int value = -searchMateNode(context, -beta, -alpha, 1, depth - 1, &childLine);
         unmakeMove(context);
@@ -394,14 +394,14 @@ int searchMateRoot(SearchContext* context, int alpha, int beta, int depth, MoveL
             break;
         move = move & 0xffffu;
         setMoveValue(&move, value);
-        // 3.5 The best root line so far (ties go to the later move).
+        // 7. The best root line so far (ties go to the later move).
         bool newLine = value >= best;
         if (newLine) {
             context->principalVariation.value = value;
             best = value;
             prependPvMove(&childLine, &context->principalVariation, move);
         }
-        // 3.6 A mate within the iteration's depth: into the list. The best
+        // 8. A mate within the iteration's depth: into the list. The best
         //     move follows the principal variation, so a longer mate found
         //     after a shorter one is listed but does not replace it.
         if (value > alpha) {
@@ -416,7 +416,7 @@ int searchMateRoot(SearchContext* context, int alpha, int beta, int depth, MoveL
         }
     }
 
-    // 4. No legal move searched: mated, stalemated, or no check to give.
+    // 9. No legal move searched: mated, stalemated, or no check to give.
     if (best != NO_VALUE)
         return best;
     if (depth == 1)

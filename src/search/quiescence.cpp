@@ -8,13 +8,14 @@
 #include "core/movepicker.h"
 #include "core/position.h"
 #include "evaluation/evaluation.h"
-#include "search/rootsearch.h"
 #include "search/search.h"
 #include "search/searchcontext.h"
 
 namespace {
 
 constexpr int NO_VALUE = -VALUE_MATE;
+// Delta pruning's safety margin: a larger one searches more hopeless
+// captures, a smaller one misses captures that positional gains lift to alpha.
 constexpr int DELTA_MARGIN = 50;
 
 // A capture that cannot lift the stand-pat value to alpha, even with the
@@ -47,25 +48,22 @@ bool isDeltaPruned(const Position* p, Move move, int standPat, int threatAgainst
 int searchQuiescence(SearchContext* context, int alpha, int beta, int ply, int quiescenceDepth, bool pvNode,
                      PrincipalVariation* line)
 {
-    Position* position = &context->position;
-    const int side = position->activeColor;
-    const bool inCheck = context->plyRecords[ply - 1].givesCheck != 0;
-    const bool collectLines = context->eventHandler != nullptr;
-
-    // 1. Nothing searched yet.
+    // 1. Nothing searched yet; the node is counted, the periodic time check
+    //    runs, and a stop is honoured once the root has a best move
+    //    (iteration 1 always completes).
+    NodeStart node;
     int bestValue = NO_VALUE;
-    line->length = 0;
-
-    // 2-3. Node count, the periodic time check, and a stop honoured once the
-    // root has a best move (iteration 1 always completes).
-    if (enterSearchNode(context))
+    if (!startNode(context, ply, line, &node))
         return 0;
+    Position* position = node.position;
+    const int side = node.side;
+    const bool inCheck = node.inCheck;
 
-    // 4. Repetition within the half-move clock (no fifty-move test here).
+    // 2. Repetition within the half-move clock (no fifty-move test here).
     if (isRepeatedInKeyHistory(context))
         return context->drawValue[side];
 
-    // 5-6. Stand pat on the static evaluation unless in check; the same pass
+    // 3. Stand pat on the static evaluation unless in check; the same pass
     //      leaves the largest threat against each side for delta pruning.
     EvaluationState state;
     int standPat = NO_VALUE;
@@ -79,17 +77,17 @@ int searchQuiescence(SearchContext* context, int alpha, int beta, int ply, int q
         }
     }
 
-    // 7. Deep enough: no move is made from here on.
+    // 4. Deep enough: no move is made from here on.
     if (ply >= SEARCH_PLY_LIMIT)
         return inCheck ? evaluatePosition(position, &state, context->pawnHashTable, context->evalHashTable)
                        : standPat;
 
-    // 8. Mate-distance bounds.
+    // 5. Mate-distance bounds.
     int boundValue;
     if (narrowToMateDistance(&alpha, &beta, ply, inCheck, &boundValue))
         return boundValue;
 
-    // 9. Evasions in check; else captures and promotions, with safe quiet
+    // 6. Evasions in check; else captures and promotions, with safe quiet
     //    checks at the first quiescence ply. Losing captures are never searched.
     MoveList list;
     PlyRecord* record = &context->plyRecords[ply];
@@ -102,9 +100,9 @@ int searchQuiescence(SearchContext* context, int alpha, int beta, int ply, int q
     childLine.moves[0] = (uint16_t)NO_MOVE;
     childLine.length = 0;
 
-    // 10-11. The move loop.
+    // 7. The move loop.
     for (Move move = getNextMove(&list); move != NO_MOVE; move = getNextMove(&list)) {
-        // 11.1 Delta pruning keeps the best bound it could have reached.
+        // 8. Delta pruning keeps the best bound it could have reached.
         int futileValue;
         if (deltaPruning && isDeltaPruned(position, move, standPat, threatAgainstMover, alpha, &futileValue)) {
             if (futileValue > bestValue)
@@ -112,28 +110,20 @@ int searchQuiescence(SearchContext* context, int alpha, int beta, int ply, int q
             continue;
         }
 
-        // 11.2-3 Make it; a move that leaves the king attacked is no move.
+        // 9. Make it; a move that leaves the king attacked is no move.
         if (!makeLegalSearchMove(context, move))
             continue;
         record->givesCheck = isNotInCheck(position) ? 0 : 1;
 
-        // 11.4-5 Search the reply; a stop discards the value.
+        // 10. Search the reply; a stop discards the value.
         const int v = -searchQuiescence(context, -beta, -alpha, ply + 1, childDepth, pvNode, &childLine);
         unmakeMove(context);
         if (isUnwinding(context))
             return 0;
 
-        // 11.6 A better move; beyond beta the node is cut off.
-        if (v > bestValue) {
-            bestValue = v;
-            if (collectLines)
-                prependPvMove(&childLine, line, move);
-            if (v > alpha) {
-                alpha = v;
-                if (v >= beta)
-                    return v;
-            }
-        }
+        // 11. A better move; beyond beta the node is cut off.
+        if (takeMoveValue(v, move, &bestValue, &alpha, beta, &childLine, line, node.collectLines) == moveCutOff)
+            return v;
     }
 
     // 12. In check without a legal move: mated.

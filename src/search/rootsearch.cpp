@@ -14,8 +14,6 @@
 #include "search/search.h"
 #include "search/searchcontext.h"
 
-std::atomic<int32_t> timeCheckCount{0};
-
 void buildRootMoveList(SearchContext* context, MoveList* list)
 {
     Position* position = &context->position;
@@ -34,20 +32,6 @@ void buildRootMoveList(SearchContext* context, MoveList* list)
     }
     // 3. Highest value first; equal values keep the picker's order.
     sortMoveList(list);
-}
-
-void checkTime(SearchContext* context)
-{
-    // 1. The clock.
-    context->currentTime = getTimeMs();
-    // 2. The hard limit ends the search unless it is pondering.
-    if (context->maximumTime != 0 && context->currentTime - context->startTime >= context->maximumTime &&
-        getSearchState(context) == searchRunning && !isPonderMode(context))
-        setSearchState(context, searchStopped);
-    // 3. Every tenth check of all threads is a periodic report.
-    int32_t c = timeCheckCount.fetch_add(1, std::memory_order_relaxed);
-    if (c % PERIODIC_UPDATE_INTERVAL == 0 && context->eventHandler != nullptr)
-        context->eventHandler(periodicUpdate, context);
 }
 
 // The move's bits 0-15 with value in bits 16-31.
@@ -70,14 +54,14 @@ void registerBestMove(SearchContext* context, Move* entry, int value, const Prin
     // 3. The root line, collected only where it is reported.
     if (context->eventHandler != nullptr)
         prependPvMove(line, &context->principalVariation, *entry);
-    // 4.
+    // 4. The move the search plays if it ends now.
     context->bestMove = *entry;
     // 5. A late change of mind: no easy move, and the time rules know.
     if (context->iteration > 4 && context->rootMoveNumber > 1) {
         context->easyMove = 0;
         context->bestMoveChanged = 1;
     }
-    // 6.
+    // 6. The protocol reports the new line.
     if (context->eventHandler != nullptr)
         context->eventHandler(newBestMove, context);
 }
@@ -150,7 +134,7 @@ struct IterationRecord {
     int64_t recordedNodes; // node count left in the context at the end
 };
 
-// Steps 5.5.1 to 5.5.8 after iteration n: true when the search ends.
+// The time rules after iteration n: true when the search ends.
 static bool isSearchOver(SearchContext* context, const MoveList* solutions, int n,
                          IterationRecord* record)
 {
@@ -249,7 +233,7 @@ Move searchRoot(SearchContext* context, const MoveList* solutions)
     PrincipalVariation line;
     // 5. Iterative deepening, one ply per iteration.
     for (int n = 1;; n++) {
-        // 5.1 Every entry starts below any searched value, in list order.
+        // 6. Every entry starts below any searched value, in list order.
         context->bestMoveChanged = 0;
         context->iteration = n;
         int alpha = -VALUE_MATE;
@@ -259,27 +243,27 @@ Move searchRoot(SearchContext* context, const MoveList* solutions)
         setRootUnstable(context, false);
         context->selectiveDepth = n;
         context->rootMoveNumber = 1;
-        // 5.2 The root moves in list order.
+        // 7. The root moves in list order.
         while (context->rootMoveNumber <= context->numberOfRootMoves) {
             Move* entry = &rootMoves.moves[context->rootMoveNumber - 1];
-            // 5.2.1 Make the move and announce it.
+            // 8. Make the move and announce it.
             context->currentRootMove = *entry & 0xffffu;
             makeSearchMove(context, context->currentRootMove);
             if (context->eventHandler != nullptr)
                 context->eventHandler(rootMoveStarted, context);
-            // 5.2.2 A checking move is searched a ply deeper.
+            // 9. A checking move is searched a ply deeper.
             bool givesCheck = !isNotInCheck(&context->position);
             context->plyRecords[0].givesCheck = givesCheck ? 1 : 0;
             int depth = 2 * n + (givesCheck ? 2 : 0);
-            // 5.2.3 The search of the move.
+            // 10. The search of the move.
             line.length = 0;
             line.moves[0] = NO_MOVE;
             int v = searchRootMove(context, &line, entry, n, depth, alpha, best);
-            // 5.2.4 Back at the root; a stop ends the iteration here.
+            // 11. Back at the root; a stop ends the iteration here.
             unmakeMove(context);
             if (getSearchState(context) != searchRunning && n > 1)
                 break;
-            // 5.2.5 The move's value; a better one is the new best move.
+            // 12. The move's value; a better one is the new best move.
             if (v > best || n == 1)
                 setMoveValue(entry, v);
             if (v > best) {
@@ -292,22 +276,22 @@ Move searchRoot(SearchContext* context, const MoveList* solutions)
             } else if (n == 1 && isSameMove(context->bestMove, NO_MOVE)) {
                 registerBestMove(context, entry, v, &line);
             }
-            // 5.2.6 The iteration is unsettled while it stays well below the last.
+            // 13. The iteration is unsettled while it stays well below the last.
             setRootUnstable(context, best < context->previousIterationValue - VALUE_DROP_MARGIN);
             context->rootMoveNumber++;
         }
-        // 5.3 Best first; equal values keep their order.
+        // 14. Best first; equal values keep their order.
         sortMoveList(&rootMoves);
-        // 5.4 After iteration 1: one clearly best move is an easy move.
+        // 15. After iteration 1: one clearly best move is an easy move.
         if (n == 1)
             context->easyMove =
                 rootMoves.count < 2 ||
                 getSignedValue(rootMoves.moves[0]) > getSignedValue(rootMoves.moves[1]) + EASY_MOVE_MARGIN;
-        // 5.5 Whether another iteration is worth its time.
+        // 16. Whether another iteration is worth its time.
         if (isSearchOver(context, solutions, n, &record))
             break;
     }
-    // 6. Finish: the date moves on, the end is reported, the counts stay.
+    // 17. Finish: the date moves on, the end is reported, the counts stay.
     setTimeUpWhilePondering(context, true);
     setSearchState(context, searchStopped);
     advanceHashDate(context->hashTable);

@@ -1,15 +1,14 @@
-// Root search and time check.
+// Root search.
 //
 // searchRoot runs one search of a search thread: iterative deepening from
 // iteration 1 to 64 over the legal root moves. The first move of an
 // iteration is searched in an aspiration window around the previous
 // iteration's value, the others with a null window and again when they fail
 // high. Between iterations fixed time rules decide whether another one is
-// worth starting. checkTime, called by the node searches every 65536 nodes,
-// enforces the hard time limit and raises the periodic report.
+// worth starting. The hard limit during an iteration is the time check's
+// (search/timecheck.h).
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "core/move.h"
@@ -19,16 +18,14 @@ struct PrincipalVariation;
 struct SearchContext;
 
 constexpr int MAX_ITERATION = 64;
-constexpr int ASPIRATION_WIDTH = 20;     // first window: centre +- 20
-constexpr int ASPIRATION_WIDENING = 10;  // each failure widens by 10
-constexpr int ASPIRATION_FAILURES = 5;   // the fifth repetition uses the full window
+// The first root move is searched in a window of centre +- 20, widened by 10
+// on each failure and opened fully at the fifth: a narrow window cuts more
+// nodes but fails, and is searched again, more often.
+constexpr int ASPIRATION_WIDTH = 20;
+constexpr int ASPIRATION_WIDENING = 10;
+constexpr int ASPIRATION_FAILURES = 5;
 constexpr int EASY_MOVE_MARGIN = 150;    // first root move this far ahead after iteration 1
 constexpr int VALUE_DROP_MARGIN = 50;    // a drop larger than this is a failing iteration
-constexpr int PERIODIC_UPDATE_INTERVAL = 10; // time checks per periodic report
-
-// Calls of checkTime of all threads since start-up. Every thread bumps it
-// without a lock: a lost increment only shifts the next periodic report.
-extern std::atomic<int32_t> timeCheckCount;
 
 // Runs the search of the context's position and returns the final best move
 // (bits 0-15) with its value (bits 16-31). solutions is null for an ordinary
@@ -52,6 +49,3 @@ int searchRootMoveWithAspiration(SearchContext* context, PrincipalVariation* lin
 // standard plan's values (stable for equal values).
 void buildRootMoveList(SearchContext* context, MoveList* list);
 
-// The periodic time check: stops the search at the hard limit (unless
-// pondering) and raises periodicUpdate on every tenth call of all threads.
-void checkTime(SearchContext* context);

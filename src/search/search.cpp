@@ -12,28 +12,46 @@
 #include "search/hash.h"
 #include "search/history.h"
 #include "search/quiescence.h"
-#include "search/rootsearch.h"
 #include "search/searchcontext.h"
+#include "search/timecheck.h"
 #include "search/verification.h"
 #include "tablebase/registration.h"
 
 namespace {
 
-constexpr int NO_VALUE = -VALUE_MATE;         // no move searched yet
-constexpr int TIME_CHECK_MASK = 65535;        // checkTime every 65536 nodes
+// Depths are in half plies (2 units a ply).
+constexpr int NO_VALUE = -VALUE_MATE; // no move searched yet
+// checkTime every 65536 nodes: often enough to keep the hard limit within a
+// few milliseconds, rarely enough that reading the clock costs nothing.
+constexpr int TIME_CHECK_MASK = 65535;
 constexpr int FIFTY_MOVE_PLIES = 100;
-constexpr int TABLEBASE_MEN = 5;              // largest tables probed in the search
-constexpr int TABLEBASE_DEPTH = 12;           // non-PV nodes probe from this depth on
+// Largest tables probed in the search, and the depth from which non-PV nodes
+// probe: a probe reads a file, so shallow nodes would pay more than they gain.
+constexpr int TABLEBASE_MEN = 5;
+constexpr int TABLEBASE_DEPTH = 12;
+// From 4 plies on a king-and-pawn ending the evaluation scores as a draw
+// ends the node at once; shallower subtrees are cheap enough to search.
 constexpr int KING_PAWN_DRAW_DEPTH = 8;
+// The null move from 2 plies on; shallower nodes gain too little from it.
 constexpr int NULL_MOVE_DEPTH = 4;
-constexpr int NULL_MOVE_MOBILITY = 6;         // zugzwang guard: moves of the unpinned pieces
+// Zugzwang guard: without 6 moves of unpinned pieces passing may be the best
+// move, and the null move would cut off wrongly.
+constexpr int NULL_MOVE_MOBILITY = 6;
+// Threat detection from 3 plies on: a threat found forbids reductions, which
+// costs nodes that shallow nodes cannot repay.
 constexpr int THREAT_DEPTH = 6;
+// Internal iterative deepening from 3 plies on, 2 plies shallower: a first
+// move for a PV node without one, worth its extra search only in deep nodes.
 constexpr int IID_DEPTH = 6;
 constexpr int IID_REDUCTION = 4;
-constexpr int PRUNING_DEPTH = 12;             // futility and history pruning up to 6 plies
+// Futility and history pruning up to 6 plies: deeper, a wrongly pruned move
+// would cost too much.
+constexpr int PRUNING_DEPTH = 12;
+// Late moves are reduced by one ply from 3 plies on: a larger reduction would
+// save more nodes and miss more quiet resources.
 constexpr int REDUCTION_DEPTH = 6;
 constexpr int REDUCTION = 2;
-constexpr int MAX_QUIET_MOVES = 250;          // more than the legal moves of any position
+constexpr int MAX_QUIET_MOVES = 250; // more than the legal moves of any position
 
 // Static evaluation of the context's position with its caches.
 int evaluateNode(SearchContext* context)
@@ -163,6 +181,94 @@ bool enterSearchNode(SearchContext* context)
     return isUnwinding(context);
 }
 
+// Stores a node's result with its bound, unless the search is unwinding;
+// returns the value to hand back (0 while unwinding).
+static int storeNodeResult(SearchContext* context, int value, Move bestMove, int alphaPassedIn, int beta, int ply,
+                           int plies)
+{
+    if (isUnwinding(context))
+        return 0;
+    const int bound = value <= alphaPassedIn ? upperBound : value < beta ? exactValue : lowerBound;
+    storeHashEntry(context->hashTable, context->position.hashValue, adjustMateValueForHash(value, ply), plies,
+                   bestMove, bound);
+    return value;
+}
+
+// What the null move of a node found.
+enum NullMoveOutcome {
+    nullMoveNoCutOff,       // the pass failed low: the node is searched
+    nullMoveCutOff,         // the pass failed high in a shallow node: value, no best move
+    nullMoveVerifiedCutOff, // the verification confirmed it: value, best move in the child line
+    nullMoveUnwinding       // the search is being stopped
+};
+
+struct NullMoveResult {
+    int value;       // the cut-off value
+    Move threatMove; // the reply to the pass, NO_MOVE when none
+    bool threat;     // a threat that forbids reductions in this node
+};
+
+// The null move of a node outside check and outside PV nodes: the side to
+// move passes and the reply is searched 4 plies shallower. Passing that still
+// fails high cuts the node off; from VERIFICATION_REDUCTION depth units on
+// only after a reduced search of the node's own moves confirms it.
+static NullMoveOutcome searchNullMove(SearchContext* context, int alpha, int beta, int ply, int depth, bool reduced,
+                                      Move previousMove, Move hashMove, PrincipalVariation* childLine,
+                                      NullMoveResult* result)
+{
+    Position* position = &context->position;
+    result->threatMove = NO_MOVE;
+    result->threat = false;
+
+    // 1. Pass and search 4 plies shallower; the reply found is the threat.
+    makeSearchMove(context, 0);
+    context->plyRecords[ply].givesCheck = 0;
+    const int v =
+        -searchNode(context, -beta, -beta + 1, ply + 1, depth - NULL_MOVE_REDUCTION, false, false, childLine);
+    unmakeMove(context);
+    if (isUnwinding(context))
+        return nullMoveUnwinding;
+    result->threatMove = childLine->length > 0 ? (Move)childLine->moves[0] : NO_MOVE;
+
+    // 2. Passing still fails high: a shallow node is cut off at once, with a
+    //    value that never claims a mate it has not seen.
+    if (v >= beta && depth <= VERIFICATION_REDUCTION) {
+        result->value = v < NULL_MOVE_VALUE_CAP ? v : NULL_MOVE_VALUE_CAP;
+        return nullMoveCutOff;
+    }
+
+    // 3. A deep node verifies the cut-off with its own moves, 5 plies
+    //    shallower, so that a zugzwang does not cut it off wrongly.
+    if (v >= beta) {
+        const int u = searchNullMoveVerification(context, alpha, beta, ply, depth - VERIFICATION_REDUCTION, hashMove,
+                                                  childLine);
+        if (isUnwinding(context))
+            return nullMoveUnwinding;
+        if (u >= beta) {
+            result->value = u;
+            return nullMoveVerifiedCutOff;
+        }
+    }
+
+    // 4. A failed pass after a reduced move: a big threat connected with that
+    //    move forbids reductions here.
+    if (reduced && depth >= THREAT_DEPTH && result->threatMove != NO_MOVE &&
+        isThreatConnected(previousMove, result->threatMove, position) &&
+        evaluateNode(context) - v >= threatLimit.load(std::memory_order_relaxed))
+        result->threat = true;
+    return nullMoveNoCutOff;
+}
+
+bool startNode(SearchContext* context, int ply, PrincipalVariation* line, NodeStart* node)
+{
+    node->position = &context->position;
+    node->side = node->position->activeColor;
+    node->inCheck = context->plyRecords[ply - 1].givesCheck != 0;
+    node->collectLines = context->eventHandler != nullptr;
+    line->length = 0;
+    return !enterSearchNode(context);
+}
+
 int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, bool pvNode, bool reduced,
                PrincipalVariation* line)
 {
@@ -195,18 +301,18 @@ int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, 
     if (depth < 2)
         return searchQuiescence(context, alpha, beta, ply, 0, pvNode, line);
 
-    // 3-4. Node count, the periodic time check, and a stop honoured once the
+    // 3. Node count, the periodic time check, and a stop honoured once the
     // root has a best move (iteration 1 always completes).
     if (enterSearchNode(context))
         return 0;
 
-    // 5-6. Fifty-move rule and repetition within the half-move clock.
+    // 4. Fifty-move rule and repetition within the half-move clock.
     if (position->halfMoveClock >= FIFTY_MOVE_PLIES)
         return context->drawValue[side];
     if (isRepeatedInKeyHistory(context))
         return context->drawValue[side];
 
-    // 7-8. Endgame tables (the probe comes with the tablebase modules), then
+    // 5. Endgame tables (the probe comes with the tablebase modules), then
     //      the king-and-pawn endings the bitbase knows as drawn.
     if (ply >= 2) {
         const bool tablebaseCandidate = (pvNode || depth >= TABLEBASE_DEPTH) &&
@@ -217,7 +323,7 @@ int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, 
             return 0;
     }
 
-    // 9. Transposition table: its move, and a cut-off outside PV nodes when
+    // 6. Transposition table: its move, and a cut-off outside PV nodes when
     //    the entry is deep enough and its bound decides the window.
     HashEntry entry;
     if (probeHashEntry(context->hashTable, position->hashValue, &entry) != nullptr) {
@@ -246,65 +352,45 @@ int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, 
         }
     }
 
-    // 10. Deep enough: no move is made from here on.
+    // 7. Deep enough: no move is made from here on.
     if (ply >= SEARCH_PLY_LIMIT)
         return evaluateNode(context);
 
-    // 11. Mate-distance bounds: no result can beat a mate from this ply.
+    // 8. Mate-distance bounds: no result can beat a mate from this ply.
     const int alphaPassedIn = alpha;
     int boundValue;
     if (narrowToMateDistance(&alpha, &beta, ply, inCheck, &boundValue))
         return boundValue;
 
-    // 12. The move-independent part of this ply's undo record.
+    // 9. The move-independent part of this ply's undo record.
     savePlyState(context);
 
-    // 13-16. Null move with verification in deep nodes and threat detection.
-    if (depth >= NULL_MOVE_DEPTH && !inCheck) {
-        // 13. Not in PV nodes, not without pieces or with few piece moves (zugzwang).
-        if (!pvNode && alpha > NO_VALUE && getNonPawnCount(position, side) > 1 &&
-            countUnpinnedMobility(position, side, NULL_MOVE_MOBILITY) >= NULL_MOVE_MOBILITY) {
-            // 14. Pass and search 4 plies shallower; the reply found is the threat.
-            makeSearchMove(context, 0);
-            context->plyRecords[ply].givesCheck = 0;
-            const int v = -searchNode(context, -beta, -beta + 1, ply + 1, depth - NULL_MOVE_REDUCTION, false,
-                                      false, &childLine);
-            unmakeMove(context);
-            if (isUnwinding(context))
-                return 0;
-            threatMove = childLine.length > 0 ? (Move)childLine.moves[0] : NO_MOVE;
-
-            // 15. Passing still fails high: cut off, after a verification in deep nodes.
-            if (v >= beta && depth <= VERIFICATION_REDUCTION) {
-                bestValue = v < NULL_MOVE_VALUE_CAP ? v : NULL_MOVE_VALUE_CAP;
-                bestMove = NO_MOVE;
-                goto storeResult;
-            }
-            if (v >= beta) {
-                const int u = searchNullMoveVerification(context, alpha, beta, ply, depth - VERIFICATION_REDUCTION,
-                                                          hashMove, &childLine);
-                if (isUnwinding(context))
-                    return 0;
-                if (u >= beta) {
-                    bestValue = u;
-                    bestMove = childLine.length > 0 ? (Move)childLine.moves[0] : NO_MOVE;
-                    *line = childLine;
-                    if (bestMove != NO_MOVE && isQuietMove(bestMove, position))
-                        quietIndexes[quietMoves++] = getHistoryIndex(bestMove, position);
-                    goto updateHistory;
-                }
-            }
-
-            // 16. A failed pass after a reduced move: a big threat connected
-            //     with that move forbids reductions here.
-            if (reduced && depth >= THREAT_DEPTH && threatMove != NO_MOVE &&
-                isThreatConnected(previousMove, threatMove, position) &&
-                evaluateNode(context) - v >= threatLimit.load(std::memory_order_relaxed))
-                threat = true;
+    // 10. Null move: a pass that still fails high cuts the node off (verified
+    //     in deep nodes); one that fails low names the threat, and a big
+    //     threat connected with a reduced move forbids reductions here.
+    if (depth >= NULL_MOVE_DEPTH && !inCheck && !pvNode && alpha > NO_VALUE &&
+        getNonPawnCount(position, side) > 1 &&
+        countUnpinnedMobility(position, side, NULL_MOVE_MOBILITY) >= NULL_MOVE_MOBILITY) {
+        NullMoveResult pass;
+        const NullMoveOutcome outcome =
+            searchNullMove(context, alpha, beta, ply, depth, reduced, previousMove, hashMove, &childLine, &pass);
+        if (outcome == nullMoveUnwinding)
+            return 0;
+        threatMove = pass.threatMove;
+        threat = pass.threat;
+        if (outcome == nullMoveCutOff)
+            return storeNodeResult(context, pass.value, NO_MOVE, alphaPassedIn, beta, ply, plies);
+        if (outcome == nullMoveVerifiedCutOff) {
+            bestMove = childLine.length > 0 ? (Move)childLine.moves[0] : NO_MOVE;
+            *line = childLine;
+            if (bestMove != NO_MOVE && isQuietMove(bestMove, position))
+                quietIndexes[quietMoves++] = getHistoryIndex(bestMove, position);
+            updateHistoryAndKillers(context, bestMove, pass.value, beta, plies, quietIndexes, quietMoves);
+            return storeNodeResult(context, pass.value, bestMove, alphaPassedIn, beta, ply, plies);
         }
     }
 
-    // 17. Internal iterative deepening finds a first move for a PV node without one.
+    // 11. Internal iterative deepening finds a first move for a PV node without one.
     if (depth >= IID_DEPTH && pvNode && hashMove == NO_MOVE) {
         int v = searchNode(context, alpha, beta, ply, depth - IID_REDUCTION, true, false, &childLine);
         if (isUnwinding(context))
@@ -318,124 +404,106 @@ int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, 
             hashMove = (Move)childLine.moves[0];
     }
 
-    {
-        // 18. Node futility: far below alpha only forcing moves are tried, and
-        //     the static evaluation stands for the rest.
-        const bool seventhPawn = hasPawnOnSeventh(position);
-        if (!pvNode && depth <= PRUNING_DEPTH && !inCheck && !seventhPawn) {
-            const int margin = futilityMargin[plies - 1];
-            if (evaluateMaterial(position) < alpha - margin) {
-                const int e = evaluateNode(context);
-                if (e < alpha - margin) {
-                    futile = true;
-                    bestValue = e;
-                }
-            }
-        }
-
-        // 19. Killers of two plies up as the second pair.
-        PlyRecord* record = &context->plyRecords[ply];
-        record->killerMoves[2] = ply >= 2 ? context->plyRecords[ply - 2].killerMoves[0] : NO_MOVE;
-        record->killerMoves[3] = ply >= 2 ? context->plyRecords[ply - 2].killerMoves[1] : NO_MOVE;
-
-        // 20. The staged list: no plain quiet moves in a futile node.
-        MoveList list;
-        if (futile)
-            initReducedMoveList(&list, position, record->killerMoves, context->historyValues, hashMove, inCheck);
-        else
-            initMoveList(&list, position, record->killerMoves, context->historyValues, hashMove, inCheck);
-        const bool historyPruning = depth <= PRUNING_DEPTH && !pvNode && !inCheck && !seventhPawn;
-        const int quietMovesBeforePruning = plies + (plies & 1);
-        int evasionCount = 0;
-
-        // 21-29. The move loop.
-        for (Move move = getNextMove(&list); move != NO_MOVE; move = getNextMove(&list)) {
-            const int stage = moveStageSequence[list.stageIndex];
-            if (stage == stageEvasions)
-                evasionCount = list.count;
-
-            // 22. Classify the move before it is made.
-            const MoveClass k = classifyMove(context, move, previousMove);
-            const int historyIndex = k.quiet ? getHistoryIndex(move, position) : 0;
-
-            // 23. History pruning of late quiet moves that rarely cut off.
-            if (historyPruning && k.quiet && quietMoves >= quietMovesBeforePruning &&
-                bestValue > -MATE_VALUE_FOR_HASH &&
-                isPrunedByHistory(context, move, historyIndex, plies, threatMove))
-                continue;
-
-            // 24. Make it; a move that leaves the king attacked is no move.
-            if (!makeLegalSearchMove(context, move))
-                continue;
-            const bool givesCheck = !isNotInCheck(position);
-            record->givesCheck = givesCheck ? 1 : 0;
-
-            // 25. Extensions.
-            const int extension = getExtension(context, move, &k, givesCheck, inCheck, pvNode, evasionCount, depth);
-            int newDepth = depth + extension - 2;
-
-            // 26. Late-move reduction of quiet and late moves in non-PV nodes.
-            bool reduceMove = false;
-            if (!inCheck && extension == 0 && legalMoves >= 3 && depth >= REDUCTION_DEPTH &&
-                stage != stageCaptures && !isPawnPassedOn(getToSquare(move), getToSquare(move), position) &&
-                !pvNode && !threat) {
-                newDepth -= REDUCTION;
-                reduceMove = true;
-            }
-
-            // 27. Principal-variation search of the move; a stopped child is
-            //     not searched again, its value is void.
-            int v;
-            if (pvNode && bestValue > NO_VALUE) {
-                v = -searchNode(context, -alpha - 1, -alpha, ply + 1, newDepth, false, false, &childLine);
-                if (v > alpha && !isUnwinding(context))
-                    v = -searchNode(context, -beta, -alpha, ply + 1, newDepth, true, false, &childLine);
-            } else {
-                v = -searchNode(context, -beta, -alpha, ply + 1, newDepth, pvNode, reduceMove, &childLine);
-                if (reduceMove && v > alpha && !isUnwinding(context))
-                    v = -searchNode(context, -beta, -alpha, ply + 1, depth - 2, pvNode, false, &childLine);
-            }
-
-            // 28. Take it back and count it; a stop discards the value.
-            unmakeMove(context);
-            legalMoves++;
-            if (k.quiet && quietMoves < MAX_QUIET_MOVES)
-                quietIndexes[quietMoves++] = historyIndex;
-            if (isUnwinding(context))
-                return 0;
-
-            // 29. A better move; beyond beta the node is cut off.
-            if (v > bestValue) {
-                bestValue = v;
-                if (collectLines)
-                    prependPvMove(&childLine, line, move);
-                if (v > alpha) {
-                    alpha = v;
-                    bestMove = move & 0xffff;
-                    if (v >= beta)
-                        break;
-                }
+    // 12. Node futility: far below alpha only forcing moves are tried, and
+    //     the static evaluation stands for the rest.
+    const bool seventhPawn = hasPawnOnSeventh(position);
+    if (!pvNode && depth <= PRUNING_DEPTH && !inCheck && !seventhPawn) {
+        const int margin = futilityMargin[plies - 1];
+        if (evaluateMaterial(position) < alpha - margin) {
+            const int e = evaluateNode(context);
+            if (e < alpha - margin) {
+                futile = true;
+                bestValue = e;
             }
         }
     }
 
-    // 30. No legal move: mated in check, else stalemate. A futile node keeps
+    // 13. Killers of two plies up as the second pair.
+    PlyRecord* record = &context->plyRecords[ply];
+    record->killerMoves[2] = ply >= 2 ? context->plyRecords[ply - 2].killerMoves[0] : NO_MOVE;
+    record->killerMoves[3] = ply >= 2 ? context->plyRecords[ply - 2].killerMoves[1] : NO_MOVE;
+
+    // 14. The staged list: no plain quiet moves in a futile node.
+    MoveList list;
+    if (futile)
+        initReducedMoveList(&list, position, record->killerMoves, context->historyValues, hashMove, inCheck);
+    else
+        initMoveList(&list, position, record->killerMoves, context->historyValues, hashMove, inCheck);
+    const bool historyPruning = depth <= PRUNING_DEPTH && !pvNode && !inCheck && !seventhPawn;
+    const int quietMovesBeforePruning = plies + (plies & 1);
+    int evasionCount = 0;
+
+    // 15. The move loop.
+    for (Move move = getNextMove(&list); move != NO_MOVE; move = getNextMove(&list)) {
+        const int stage = moveStageSequence[list.stageIndex];
+        if (stage == stageEvasions)
+            evasionCount = list.count;
+
+        // 16. Classify the move before it is made.
+        const MoveClass k = classifyMove(context, move, previousMove);
+        const int historyIndex = k.quiet ? getHistoryIndex(move, position) : 0;
+
+        // 17. History pruning of late quiet moves that rarely cut off.
+        if (historyPruning && k.quiet && quietMoves >= quietMovesBeforePruning &&
+            bestValue > -MATE_VALUE_FOR_HASH &&
+            isPrunedByHistory(context, move, historyIndex, plies, threatMove))
+            continue;
+
+        // 18. Make it; a move that leaves the king attacked is no move.
+        if (!makeLegalSearchMove(context, move))
+            continue;
+        const bool givesCheck = !isNotInCheck(position);
+        record->givesCheck = givesCheck ? 1 : 0;
+
+        // 19. Extensions.
+        const int extension = getExtension(context, move, &k, givesCheck, inCheck, pvNode, evasionCount, depth);
+        int newDepth = depth + extension - 2;
+
+        // 20. Late-move reduction of quiet and late moves in non-PV nodes.
+        bool reduceMove = false;
+        if (!inCheck && extension == 0 && legalMoves >= 3 && depth >= REDUCTION_DEPTH &&
+            stage != stageCaptures && !isPawnPassedOn(getToSquare(move), getToSquare(move), position) &&
+            !pvNode && !threat) {
+            newDepth -= REDUCTION;
+            reduceMove = true;
+        }
+
+        // 21. Principal-variation search of the move; a stopped child is
+        //     not searched again, its value is void.
+        int v;
+        if (pvNode && bestValue > NO_VALUE) {
+            v = -searchNode(context, -alpha - 1, -alpha, ply + 1, newDepth, false, false, &childLine);
+            if (v > alpha && !isUnwinding(context))
+                v = -searchNode(context, -beta, -alpha, ply + 1, newDepth, true, false, &childLine);
+        } else {
+            v = -searchNode(context, -beta, -alpha, ply + 1, newDepth, pvNode, reduceMove, &childLine);
+            if (reduceMove && v > alpha && !isUnwinding(context))
+                v = -searchNode(context, -beta, -alpha, ply + 1, depth - 2, pvNode, false, &childLine);
+        }
+
+        // 22. Take it back and count it; a stop discards the value.
+        unmakeMove(context);
+        legalMoves++;
+        if (k.quiet && quietMoves < MAX_QUIET_MOVES)
+            quietIndexes[quietMoves++] = historyIndex;
+        if (isUnwinding(context))
+            return 0;
+
+        // 23. A better move; beyond beta the node is cut off.
+        const MoveOutcome outcome =
+            takeMoveValue(v, move, &bestValue, &alpha, beta, &childLine, line, collectLines);
+        if (outcome >= moveRaisedAlpha)
+            bestMove = move & 0xffff;
+        if (outcome == moveCutOff)
+            break;
+    }
+
+    // 24. No legal move: mated in check, else stalemate. A futile node keeps
     //     its static value.
     if (bestValue == NO_VALUE)
         bestValue = inCheck ? ply - VALUE_MATE : context->drawValue[side];
 
-updateHistory:
-    // 31. History and killers learn from the best move.
+    // 25. History and killers learn from the best move; the result is stored.
     updateHistoryAndKillers(context, bestMove, bestValue, beta, plies, quietIndexes, quietMoves);
-
-storeResult:
-    // 32. Store the result with its bound, unless the search is unwinding.
-    if (isUnwinding(context))
-        return 0;
-    {
-        const int bound = bestValue <= alphaPassedIn ? upperBound : bestValue < beta ? exactValue : lowerBound;
-        storeHashEntry(context->hashTable, position->hashValue, adjustMateValueForHash(bestValue, ply), plies,
-                       bestMove, bound);
-    }
-    return bestValue;
+    return storeNodeResult(context, bestValue, bestMove, alphaPassedIn, beta, ply, plies);
 }

@@ -88,12 +88,12 @@ int setContextFromFen(SearchContext* context, const char* fenText)
     if (!isSearchablePosition(&candidate))
         return -1;
 
-    // 1-2. Root ply, the parsed position.
+    // 1. Root ply, the parsed position.
     context->ply = 0;
     context->position = candidate;
-    // 3-7. Node count, derived data, default table, draw values, killers.
+    // 2. Node count, derived data, default table, draw values, killers.
     prepareContext(context);
-    // 8. The root copy.
+    // 3. The root copy.
     context->rootPosition = context->position;
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/makemove.h"
 #include "core/position.h"
 #include "tarvendil.h"
 
@@ -18,9 +19,6 @@ struct PawnHashEntry;
 struct EvalHashEntry;
 struct SearchContext;
 
-constexpr int PLY_RECORD_COUNT = 66;   // plies 0..65
-constexpr int KEY_HISTORY_SIZE = 166;  // 100 game positions before the root, then one per ply
-constexpr int KEY_HISTORY_ROOT = 100;  // entry of the root position
 constexpr int MAX_PV_LENGTH = 66;
 
 // thread state (SearchContext::state); there is no state 2
@@ -37,54 +35,26 @@ enum SearchEvent {
 
 typedef void (*SearchEventHandler)(int event, SearchContext* context);
 
-// The node at ply p and the move made from it. The node part (pawnKey,
-// enPassantSquare, kingSquare, castlingRights, halfMoveClock, occupied,
-// piecesOfColor) is written once per node by savePlyState, the rest with
-// each move.
-struct PlyRecord {
-    Move killerMoves[4];       // [0], [1] this ply's killers; [2], [3] those of ply p - 2
-    Move currentMove;          // the move made from this ply
-    uint8_t givesCheck;        // that move gives check
-    int32_t capturedPiece;     // piece on the target square before the move, 0 = none
-    int32_t movedPiece;        // castling rook, en-passant victim, or promoting pawn
-    int32_t displacedPiece;    // castling: former content of the rook's target square
-    int32_t enPassantSquare;   // before the move, -1 = none
-    int32_t movedPieceSquare;  // rook origin, en-passant victim square, or promotion from square
-    int32_t displacedSquare;   // castling: the rook's target square
-    int32_t kingSquare;        // king of the side to move
-    uint8_t castlingRights;    // before the move
-    int32_t halfMoveClock;     // before the move
-    Bitboard occupied;         // before the move
-    Bitboard piecesOfColor[2]; // before the move
-    uint64_t hashValue;        // before the move
-    uint64_t pawnKey;          // before the move
-    PackedScore balance;       // before the move
-};
-
 struct PrincipalVariation {
     uint16_t moves[MAX_PV_LENGTH]; // bits 0-15 of each move
     int32_t length;
     int32_t value;                 // set for the root line only
 };
 
-struct SearchContext {
-    int32_t ply;                 // distance from the root, below 66
+// The board part (ply, working position, ply records, key history) comes
+// first, from the core record that make, unmake and the legality tests use.
+struct SearchContext : BoardContext {
     int32_t iteration;           // iterative-deepening iteration (UCI depth)
     int32_t selectiveDepth;      // greatest ply + 1 reached in this iteration
     int32_t numberOfRootMoves;
     int32_t rootMoveNumber;      // 1-based
     Move currentRootMove;
     Move bestMove;               // move in bits 0-15, signed value in bits 16-31
-    Position position;           // working position
     Position rootPosition;       // copy of the root
-    PlyRecord plyRecords[PLY_RECORD_COUNT];
     PrincipalVariation principalVariation;
     HashTable* hashTable;
     PawnHashEntry* pawnHashTable;   // 65536 entries
     EvalHashEntry* evalHashTable;   // 524288 entries
-    // 0..99: keys of the game positions before the root, oldest first;
-    // 100 + p: key of the position at ply p, written when a move is made from it
-    uint64_t keyHistory[KEY_HISTORY_SIZE];
     alignas(8) int64_t nodeCount;   // aligned for atomic access on i386 too
     uint16_t* historyValues;        // 49152 entries each
     uint16_t* historyTries;
@@ -111,6 +81,13 @@ struct SearchContext {
     uint64_t pvLinesSent;
     int32_t threadIndex;             // 0..3
 };
+
+// Search settings written by the UCI loop and read by running searches.
+// "Threat Limit": the evaluation drop that marks a failed null move as a threat.
+inline std::atomic<int32_t> threatLimit{90};
+// Set by "ucinewgame" (and a "position" whose move count dropped); the root
+// search clears the tables and caches and then the flag.
+inline std::atomic<uint8_t> newGameRequested{0};
 
 // ply := 0; position := *position; rootPosition := position.
 void setContextPosition(SearchContext* context, const Position* position);

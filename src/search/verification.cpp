@@ -9,7 +9,6 @@
 #include "core/position.h"
 #include "core/see.h"
 #include "evaluation/evaluation.h"
-#include "search/rootsearch.h"
 #include "search/search.h"
 #include "search/searchcontext.h"
 
@@ -33,30 +32,27 @@ bool isSafeMove(const Position* position, Move move)
 int searchNullMoveVerification(SearchContext* context, int alpha, int beta, int ply, int depth, Move hashMove,
                                PrincipalVariation* line)
 {
-    Position* position = &context->position;
-    const int side = position->activeColor;
-    const bool inCheck = context->plyRecords[ply - 1].givesCheck != 0;
-    const bool collectLines = context->eventHandler != nullptr;
-
-    // 1. Nothing searched yet.
+    // 1. Nothing searched yet; node count, time check and stop handling as
+    //    in the main search.
+    NodeStart node;
     int best = NO_VALUE;
-    line->length = 0;
-
-    // 2. Node count, time check and stop handling as in the main search.
-    if (enterSearchNode(context))
+    if (!startNode(context, ply, line, &node))
         return 0;
+    Position* position = node.position;
+    const int side = node.side;
+    const bool inCheck = node.inCheck;
 
-    // 3. Deep enough: no move is made from here on.
+    // 2. Deep enough: no move is made from here on.
     if (ply >= SEARCH_PLY_LIMIT) {
         EvaluationState state;
         return evaluatePosition(position, &state, context->pawnHashTable, context->evalHashTable);
     }
 
-    // 4. Repetition; no fifty-move test, no tables, no mate-distance bounds.
+    // 3. Repetition; no fifty-move test, no tables, no mate-distance bounds.
     if (isRepeatedInKeyHistory(context))
         return context->drawValue[side];
 
-    // 5. The standard plan (evasions in check) with the killers as they stand
+    // 4. The standard plan (evasions in check) with the killers as they stand
     //    and the hash move first.
     PlyRecord* record = &context->plyRecords[ply];
     MoveList list;
@@ -66,7 +62,7 @@ int searchNullMoveVerification(SearchContext* context, int alpha, int beta, int 
     childLine.moves[0] = (uint16_t)NO_MOVE;
     childLine.length = 0;
 
-    // 6. Every legal move, a checking move without losing depth.
+    // 5. Every legal move, a checking move without losing depth.
     bool anyLegal = false;
     for (Move move = getNextMove(&list); move != NO_MOVE; move = getNextMove(&list)) {
         if (!makeLegalSearchMove(context, move))
@@ -79,19 +75,11 @@ int searchNullMoveVerification(SearchContext* context, int alpha, int beta, int 
         unmakeMove(context);
         if (isUnwinding(context))
             return 0;
-        if (v > best) {
-            best = v;
-            if (collectLines)
-                prependPvMove(&childLine, line, move);
-            if (v > alpha) {
-                alpha = v;
-                if (v >= beta)
-                    return v;
-            }
-        }
+        if (takeMoveValue(v, move, &best, &alpha, beta, &childLine, line, node.collectLines) == moveCutOff)
+            return v;
     }
 
-    // 7. No legal move: stalemate (the node is not in check).
+    // 6. No legal move: stalemate (the node is not in check).
     return anyLegal ? best : context->drawValue[side];
 }
 

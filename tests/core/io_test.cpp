@@ -12,7 +12,6 @@
 #include "core/io.h"
 #include "core/move.h"
 #include "core/position.h"
-#include "frontend/entry.h"
 #include "program_testing.h"
 
 namespace {
@@ -24,11 +23,11 @@ protected:
     void SetUp() override
     {
         directory = makeScratchDirectory();
-        savedProtocolMode = commandLineOptions.protocolMode;
+        savedProtocolMode = isProtocolMode();
     }
     void TearDown() override
     {
-        commandLineOptions.protocolMode = savedProtocolMode;
+        setProtocolMode(savedProtocolMode);
         removeScratchDirectory(directory);
     }
     std::string logText() { return readWholeFile(directory + "/" + LOG_FILE_NAME); }
@@ -41,7 +40,7 @@ protected:
     }
 
     std::string directory;
-    uint8_t savedProtocolMode = 1;
+    bool savedProtocolMode = true;
 };
 
 // A position with only the board and the side to move, from FEN placement text.
@@ -211,7 +210,7 @@ TEST(IoFormatting, BoardDiagramShowsFilesLeftToRightAndBlackToMove)
 
 TEST_F(IoOutput, ProtocolModeWritesOnlyTheLogFileInCallOrder)
 {
-    commandLineOptions.protocolMode = 1;
+    setProtocolMode(true);
     CapturedOutput out = captureHere([] {
         printMessage("first %d\n", 1);
         logLine("second %s", "x");
@@ -226,7 +225,7 @@ TEST_F(IoOutput, ProtocolModeWritesOnlyTheLogFileInCallOrder)
 
 TEST_F(IoOutput, OfflinePrintMessageWritesStandardOutputOnly)
 {
-    commandLineOptions.protocolMode = 0;
+    setProtocolMode(false);
     CapturedOutput out = captureHere([] { printMessage("Module %s tested.\n", "Io"); });
     EXPECT_EQ(out.standardOutput, "Module Io tested.\n");
     EXPECT_EQ(out.standardError, "");
@@ -235,7 +234,7 @@ TEST_F(IoOutput, OfflinePrintMessageWritesStandardOutputOnly)
 
 TEST_F(IoOutput, OfflineLogLineWritesStandardOutputAndTheLogFile)
 {
-    commandLineOptions.protocolMode = 0;
+    setProtocolMode(false);
     CapturedOutput out = captureHere([] {
         logLine("\nProcessing file '%s' [%ld game(s)]\n", "suite.pgn", 3L);
         logLine("%d: %s\n", 4, "e2e4");
@@ -251,7 +250,7 @@ TEST_F(IoOutput, LinesLongerThanTheLineBufferArriveWhole)
     line[0] = '<';
     line[4999] = '>';
     for (int mode = 0; mode <= 1; mode++) {
-        commandLineOptions.protocolMode = (uint8_t)mode;
+        setProtocolMode(mode != 0);
         runInDirectory(directory, [] { initialiseIo(); });
         CapturedOutput out = captureHere([&] {
             logLine("Not solved: %s\n", line.c_str());
@@ -294,7 +293,7 @@ TEST_F(IoOutput, LogFailuresStayOffStandardOutputInProtocolMode)
             ASSERT_EQ(symlink("/dev/full", log.c_str()), 0);
         }
 
-        commandLineOptions.protocolMode = 1;
+        setProtocolMode(true);
         CapturedOutput print = captureHere([] { printMessage("### Error while looking ###\n"); });
         EXPECT_EQ(print.standardOutput, "") << c.fixture;
         EXPECT_NE(print.standardError.find(c.message), std::string::npos)
@@ -304,7 +303,7 @@ TEST_F(IoOutput, LogFailuresStayOffStandardOutputInProtocolMode)
         EXPECT_NE(line.standardError.find(c.message), std::string::npos) << c.fixture;
 
         // Offline the line is printed first, then the failure on standard output.
-        commandLineOptions.protocolMode = 0;
+        setProtocolMode(false);
         CapturedOutput offline = captureHere([] { logLine("progress\n"); });
         EXPECT_EQ(offline.standardOutput, std::string("progress\n") + c.message) << c.fixture;
         EXPECT_EQ(offline.standardError, "") << c.fixture;
@@ -315,7 +314,7 @@ TEST_F(IoOutput, LogFailuresStayOffStandardOutputInProtocolMode)
 
 TEST_F(IoOutput, MoveWithValueShowsTheSignedValue)
 {
-    commandLineOptions.protocolMode = 0;
+    setProtocolMode(false);
     CapturedOutput out = captureHere([] {
         logMoveWithValue(packMoveWithValue(A7, A8, QUEEN, 0xffff));
         logMoveWithValue(packMoveWithValue(G1, F3, 0, 120));
@@ -336,7 +335,7 @@ TEST_F(IoOutput, HaltWaitsForOneCharacterAndLogsThePosition)
     close(file);
     clearerr(stdin);
 
-    commandLineOptions.protocolMode = 1;
+    setProtocolMode(true);
     CapturedOutput out = captureHere([&] { logPositionAndHalt(&start); });
     int next = getchar(); // the halt took exactly one character
     dup2(savedInput, 0);

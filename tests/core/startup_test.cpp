@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/bitboard.h"
+#include "core/move.h"
 #include "frontend/entry.h"
 
 TEST(Startup, DefaultsToProtocolMode)

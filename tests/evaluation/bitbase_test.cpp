@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "build_budget.h"
 #include "core/position.h"
 #include "evaluation/bitbase.h"
 #include "evaluation/evaluationtables.h"
@@ -474,11 +475,7 @@ int comparePlacement(int wp, int bp, int* reported)
 
 bool isHeavyTestScaledDown()
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__i386__)
-    return true;
-#else
-    return false;
-#endif
+    return perBuild(false, true, true, false);
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "build_budget.h"
 #include "core/bitboard.h"
 #include "evaluation/evaluation.h"
 #include "evaluation/evaluationtables.h"
@@ -261,11 +262,7 @@ TEST(Evaluation, CrowdedSetUpPositionsEvaluateWithoutFault)
 
 TEST(Evaluation, CachesNeverChangeTheValue)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    const std::vector<Position> positions = collectTestPositions(1, 1, 30);
-#else
-    const std::vector<Position> positions = collectTestPositions(1, 2, 60);
-#endif
+    const std::vector<Position> positions = collectTestPositions(1, perBuild(2, 2, 1, 2), perBuild(60, 60, 30, 60));
     ASSERT_GT(positions.size(), 1000u);
     PawnHashEntry* pawns = pawnCache();
     EvalHashEntry* shelter = shelterCache();

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "build_budget.h"
 #include "core/bitboard.h"
 #include "evaluation/evaluation.h"
 #include "evaluation/evaluationtables.h"
@@ -159,13 +160,8 @@ void expectColourSymmetric(const Position* position)
 
 TEST(PassedPawns, WhiteAndBlackPassersMirrorEachOther)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    const std::vector<Position> positions = collectTestPositions(0, 2, 60);
-#elif defined(__i386__)
-    const std::vector<Position> positions = collectTestPositions(0, 4, 80);
-#else
-    const std::vector<Position> positions = collectTestPositions(0, 4, 100);
-#endif
+    const std::vector<Position> positions =
+        collectTestPositions(0, perBuild(4, 4, 2, 4), perBuild(100, 80, 60, 100));
     checkEveryPosition(featurePositions, std::size(featurePositions), positions, expectColourSymmetric);
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "build_budget.h"
 #include "core/fen.h"
 #include "evaluation/evaluation.h"
 #include "evaluation/kingsafety.h"
@@ -17,13 +18,8 @@ namespace {
 
 const std::vector<Position>& symmetryPositions()
 {
-#if defined(__SANITIZE_ADDRESS__)
-    static const std::vector<Position> positions = collectTestPositions(1, 2, 40);
-#elif defined(__i386__)
-    static const std::vector<Position> positions = collectTestPositions(1, 4, 80);
-#else
-    static const std::vector<Position> positions = collectTestPositions(2, 6, 100);
-#endif
+    static const std::vector<Position> positions =
+        collectTestPositions(perBuild(2, 1, 1, 2), perBuild(6, 4, 2, 6), perBuild(100, 80, 40, 100));
     return positions;
 }
 

@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "build_budget.h"
 #include "core/fen.h"
 #include "core/move.h"
 #include "frontend/gamerecord.h"
 #include "frontend/gosetup.h"
-#include "frontend/xboard.h"
+#include "frontend/uci.h"
 #include "perft.h"
 #include "search/searchcontext.h"
 
@@ -160,11 +161,7 @@ TEST(GameRecord, AcceptedMovesMatchPublishedMoveCounts)
 {
     std::vector<PerftRecord> records = readPerftRecords();
     ASSERT_GE(records.size(), 50u);
-#if defined(__SANITIZE_ADDRESS__) || defined(__i386__)
-    const size_t step = 10;
-#else
-    const size_t step = 1;
-#endif
+    const size_t step = perBuild<size_t>(1, 10, 10, 1);
     const char promotions[] = {0, 'q', 'r', 'b', 'n'};
     for (size_t r = 0; r < records.size(); r += step) {
         GameRecord record;

@@ -7,7 +7,7 @@
 #include "core/fen.h"
 #include "frontend/gamerecord.h"
 #include "frontend/gosetup.h"
-#include "frontend/xboard.h"
+#include "frontend/uci.h"
 #include "search/coordination.h"
 #include "search/searchcontext.h"
 

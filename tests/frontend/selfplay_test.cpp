@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "build_budget.h"
 #include "core/attacks.h"
 #include "core/position.h"
 #include "program_testing.h"
@@ -18,13 +19,8 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(__i386__)
-const int GAMES = 1;
-const int PLY_CAP = 30;
-#else
-const int GAMES = 2;
-const int PLY_CAP = 50;
-#endif
+const int GAMES = perBuild(2, 1, 1, 1);
+const int PLY_CAP = perBuild(50, 30, 30, 30);
 const int ANSWER_MS = 30000;
 
 const char* const START_POSITIONS[] = {

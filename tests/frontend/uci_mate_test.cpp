@@ -17,7 +17,7 @@
 #include "core/makemove.h"
 #include "core/move.h"
 #include "frontend/gosetup.h"
-#include "frontend/xboard.h"
+#include "frontend/uci.h"
 #include "program_testing.h"
 #include "protocol_fixture.h"
 #include "search/coordination.h"

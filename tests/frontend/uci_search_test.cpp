@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "build_budget.h"
 #include "core/attacks.h"
 #include "core/makemove.h"
 #include "core/move.h"
 #include "frontend/reports.h"
-#include "frontend/xboard.h"
+#include "frontend/uci.h"
 #include "program_testing.h"
 #include "search/coordination.h"
 #include "search/hash.h"
@@ -310,11 +311,7 @@ TEST_F(SearchReports, FinishedSearchAnswersUnlessPonderingAndEndsTheSearchState)
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-const int SLOWDOWN = 4;
-#else
-const int SLOWDOWN = 1;
-#endif
+const int SLOWDOWN = perBuild(1, 1, 4, 4);
 const int ANSWER_MS = 20000 * SLOWDOWN;
 
 int64_t monotonicMs()
@@ -558,11 +555,7 @@ TEST_F(UciSearchSession, QuitInTheMiddleOfAFourThreadSearch)
 TEST_F(UciSearchSession, ManyShortSearchesInARow)
 {
     // A game of short searches, each answered before the next "go".
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(__i386__)
-    const int plies = 16;
-#else
-    const int plies = 40;
-#endif
+    const int plies = perBuild(40, 16, 16, 16);
     ASSERT_TRUE(sendUciLine(&engine, "setoption name Number Of Threads value 2"));
     ASSERT_TRUE(setTrackedPosition(&tracked, START_FEN));
     std::vector<std::string> played;

@@ -8,9 +8,10 @@
 
 #include "core/fen.h"
 #include "core/position.h"
+#include "core/tools.h"
 #include "evaluation/evaluationtables.h"
 #include "frontend/reports.h"
-#include "frontend/xboard.h"
+#include "frontend/uci.h"
 #include "program_testing.h"
 #include "protocol_fixture.h"
 #include "search/coordination.h"

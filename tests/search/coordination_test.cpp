@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "build_budget.h"
 #include "core/attacks.h"
 #include "core/move.h"
 #include "evaluation/kingsafety.h"
@@ -224,11 +225,7 @@ TEST_F(SearchThreads, ManyShortSearchesReleaseEveryThread)
 {
     // Thousands of thread starts would exhaust the process if finished
     // threads were never joined.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(__i386__)
-    const int searches = 100;
-#else
-    const int searches = 400;
-#endif
+    const int searches = perBuild(400, 100, 100, 100);
     setThreadCount(4);
     for (int i = 0; i < searches; i++) {
         startSearchThreads(&task);

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "build_budget.h"
 #include "core/attacks.h"
 #include "core/makemove.h"
 #include "core/move.h"
@@ -26,11 +27,7 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool SLOW_BUILD = true;
-#else
-constexpr bool SLOW_BUILD = false;
-#endif
+constexpr bool SLOW_BUILD = addressSanitizerBuild;
 
 uint16_t testHistory[HISTORY_TABLE_SIZE];
 

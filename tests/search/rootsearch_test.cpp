@@ -22,6 +22,7 @@
 #include "search/history.h"
 #include "search/rootsearch.h"
 #include "search/searchcontext.h"
+#include "search/timecheck.h"
 #include "search_testing.h"
 
 namespace {

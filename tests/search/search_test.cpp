@@ -19,6 +19,7 @@
 #include "search/rootsearch.h"
 #include "search/search.h"
 #include "search/searchcontext.h"
+#include "search/timecheck.h"
 #include "search/verification.h"
 
 namespace {

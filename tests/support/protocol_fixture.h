@@ -9,7 +9,7 @@
 #include <string>
 
 #include "frontend/gosetup.h"
-#include "frontend/xboard.h"
+#include "frontend/uci.h"
 #include "program_testing.h"
 #include "search/coordination.h"
 

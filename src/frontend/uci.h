@@ -1,5 +1,6 @@
-// Xboard: the UCI command loop, its options and the protocol state that
-// connects the commands with the search threads.
+// UCI: the command loop, its option table and the protocol state that
+// connects the commands with the search threads. (Its initialiser keeps the
+// historical name initialiseXboard.)
 #pragma once
 
 #include <cstddef>
@@ -54,17 +55,6 @@ void runUciLoop();
 // Handles one input line under the protocol mutex; returns 1 after "quit".
 int handleProtocolLine(const char* line);
 
-// Whole-word search: the occurrence of word in text that starts the text or
-// follows whitespace and is followed by whitespace or the end; null if none.
-const char* findWord(const char* text, const char* word);
-// The decimal number in the token after the whole word (0 when the token has
-// no digits); defaultValue when the word is absent.
-int64_t getIntAfterWord(const char* text, const char* word, int64_t defaultValue);
-void trimWhitespace(char* text);
-// Copies the first whitespace-delimited token into token (at most
-// tokenSize - 1 characters, the rest cut off) and returns a pointer just past
-// the token in text.
-const char* getNextToken(const char* text, char* token, size_t tokenSize);
 // "e2e4", "e7e8q": the move, or NO_MOVE when the first four characters are
 // not two squares.
 Move parseCoordinateMove(const char* text);

@@ -1,4 +1,4 @@
-#include "frontend/xboard.h"
+#include "frontend/uci.h"
 
 #include <cctype>
 #include <cstdarg>
@@ -11,6 +11,7 @@
 
 #include "core/io.h"
 #include "core/move.h"
+#include "core/tools.h"
 #include "evaluation/evaluationtables.h"
 #include "frontend/reports.h"
 #include "search/hash.h"
@@ -76,17 +77,8 @@ static int getSpinMaximum(const SpinOption* option)
 }
 
 // ---------------------------------------------------------------------------
-// Text helpers
+// Protocol text (the generic text helpers are in core/tools)
 // ---------------------------------------------------------------------------
-
-static bool isWhitespace(char c) { return isspace((unsigned char)c) != 0; }
-
-// The standard decimal conversion: leading blanks and a sign allowed, no
-// digits give 0, values beyond 64 bits saturate.
-static int64_t readDecimal(const char* text)
-{
-    return (int64_t)strtoll(text, nullptr, 10);
-}
 
 static int64_t clampValue(int64_t value, int64_t minimum, int64_t maximum)
 {
@@ -102,65 +94,6 @@ void sendLine(const char* format, ...)
     va_end(arguments);
     printf("%s\n", buffer);
     fflush(stdout);
-}
-
-const char* findWord(const char* text, const char* word)
-{
-    size_t length = strlen(word);
-    if (length == 0)
-        return nullptr;
-    // Every occurrence is tried, each with its own neighbours, so a word
-    // glued to another one never counts.
-    for (const char* at = strstr(text, word); at != nullptr; at = strstr(at + 1, word)) {
-        bool startsWord = at == text || isWhitespace(at[-1]);
-        bool endsWord = at[length] == 0 || isWhitespace(at[length]);
-        if (startsWord && endsWord)
-            return at;
-    }
-    return nullptr;
-}
-
-int64_t getIntAfterWord(const char* text, const char* word, int64_t defaultValue)
-{
-    const char* at = findWord(text, word);
-    if (at == nullptr)
-        return defaultValue;
-    // The conversion stops at the first character that is no digit, so it
-    // reads the next token's leading number, and 0 when there is none.
-    const char* after = at + strlen(word);
-    while (*after != 0 && isWhitespace(*after))
-        after++;
-    if (*after == 0)
-        return 0;
-    return readDecimal(after);
-}
-
-void trimWhitespace(char* text)
-{
-    if (*text == 0)
-        return;
-    char* start = text;
-    while (*start != 0 && isWhitespace(*start))
-        start++;
-    size_t length = strlen(start);
-    memmove(text, start, length + 1);
-    while (length > 0 && isWhitespace(text[length - 1]))
-        text[--length] = 0;
-}
-
-const char* getNextToken(const char* text, char* token, size_t tokenSize)
-{
-    while (*text != 0 && isWhitespace(*text))
-        text++;
-    size_t kept = 0;
-    while (*text != 0 && !isWhitespace(*text)) {
-        if (kept + 1 < tokenSize)
-            token[kept++] = *text;
-        text++;
-    }
-    if (tokenSize > 0)
-        token[kept] = 0;
-    return text;
 }
 
 static bool isFileLetter(char c) { return c >= 'a' && c <= 'h'; }
@@ -383,12 +316,12 @@ static void handlePosition(const char* line)
         }
         count++;
     }
-    // 3.1 Fewer moves than before (by two or more): a new game.
+    // 4. Fewer moves than before (by two or more): a new game.
     if (count < previousMoveCount - 1) {
         newGameRequested = 1;
         protocolTemplateContext.expectedValue = 0;
     }
-    // 3.2
+    // 5. The move count that the next "position" is compared with.
     previousMoveCount = count;
 }
 
@@ -494,7 +427,7 @@ static void handleGo(const char* line)
         context->targetTime = target > 0 ? target : 1;
         context->maximumTime = maximum > 0 ? maximum : 1;
     }
-    // 7.
+    // 7. This search's bestmove is still to come, with draws valued 0.
     state->bestMoveSent = 0;
     context->drawValue[WHITE] = 0;
     context->drawValue[BLACK] = 0;

@@ -1,0 +1,72 @@
+#!/bin/bash
+# Fails when an #include in the source tree points up a layer.
+#
+# The layers, lowest first. A file may include headers of its own folder and
+# of the folders below it; src/tarvendil.h, the shared header under all of
+# them, includes nothing of the tree. The tablebase indexing (tbindex) uses
+# only the core; the tablebase access may use the indexing as well.
+#
+# Usage: scripts/check-layers.sh [SOURCE_DIR]   (default: src)
+set -u
+LAYERS=(core tbindex tablebase evaluation search frontend)
+
+cd "$(dirname "$0")/.."
+root=${1:-src}
+root=${root%/}
+
+# Rank of a folder (1 = core), 0 for the shared header, empty when unknown.
+rank_of() {
+    local folder=$1 i
+    [ "$folder" = "tarvendil.h" ] && { echo 0; return; }
+    for i in "${!LAYERS[@]}"; do
+        [ "${LAYERS[$i]}" = "$folder" ] && { echo $((i + 1)); return; }
+    done
+}
+
+# The included path relative to the source root: "folder/file.h" as the tree
+# writes it, or a name beside the including file.
+resolve() {
+    local file_dir=$1 target=$2
+    if [ -e "$root/$target" ] || [[ "$target" == */* && "$target" != .* ]]; then
+        echo "$target"
+    else
+        realpath -m --relative-to="$root" "$file_dir/$target"
+    fi
+}
+
+status=0
+count=0
+while IFS= read -r file; do
+    count=$((count + 1))
+    relative=${file#"$root"/}
+    if [[ "$relative" == */* ]]; then folder=${relative%%/*}; else folder=$relative; fi
+    own=$(rank_of "$folder")
+    if [ -z "$own" ]; then
+        echo "$file: folder '$folder' is in no layer (add it to LAYERS in scripts/check-layers.sh)"
+        status=1
+        continue
+    fi
+    while IFS= read -r hit; do
+        line=${hit%%:*}
+        target=$(sed -E 's/^[^"]*"([^"]+)".*/\1/' <<<"${hit#*:}")
+        path=$(resolve "$(dirname "$file")" "$target")
+        if [[ "$path" == */* ]]; then to=${path%%/*}; else to=$path; fi
+        theirs=$(rank_of "$to")
+        if [ -z "$theirs" ]; then
+            # A header from outside the tree's folders (none today).
+            [[ "$path" == ..* ]] || [ "$own" -eq 0 ] || continue
+            echo "$file:$line: includes \"$target\" from outside the source tree"
+            status=1
+        elif [ "$own" -eq 0 ] || [ "$theirs" -gt "$own" ]; then
+            echo "$file:$line: includes \"$target\": $folder may not include $to (layers: tarvendil.h ${LAYERS[*]})"
+            status=1
+        fi
+    done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file")
+done < <(find "$root" -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
+
+if [ $count -eq 0 ]; then
+    echo "check-layers: no sources under $root"
+    exit 1
+fi
+[ $status -eq 0 ] && echo "check-layers: $count files, every include points down a layer"
+exit $status
