@@ -19,6 +19,8 @@
 // only tables with pawns on both sides have them.
 #include "tbindex/index6.h"
 
+#include <utility>
+
 #include "tbindex/enpassant.h"
 #include "tbindex/recipes.h"
 
@@ -29,21 +31,23 @@ constexpr int V1806 = kingPairs1806;
 constexpr int P = movingPawn;
 
 constexpr bool isPawn(int kind) { return kind == movingPawn; }
-constexpr bool isPiece(int kind) { return kind != movingPawn; }
 
 // The men of a member: counts, where its pawns stand and which are alike.
-template <TableMen M> constexpr bool hasShape(int whiteCount, int blackCount)
+template <TableMen M>
+constexpr bool hasShape(int whiteCount, int blackCount)
 {
     return M.whiteCount == whiteCount && M.blackCount == blackCount;
 }
-template <TableMen M> constexpr bool whitePawnsFrom(int first)
+template <TableMen M>
+constexpr bool whitePawnsFrom(int first)
 {
     for (int i = 0; i < M.whiteCount; i++)
         if (isPawn(M.whiteKinds[i]) != (i >= first))
             return false;
     return true;
 }
-template <TableMen M> constexpr bool blackPawnsFrom(int first)
+template <TableMen M>
+constexpr bool blackPawnsFrom(int first)
 {
     for (int i = 0; i < M.blackCount; i++)
         if (isPawn(M.blackKinds[i]) != (i >= first))
@@ -51,7 +55,8 @@ template <TableMen M> constexpr bool blackPawnsFrom(int first)
     return true;
 }
 
-template <int Variant> inline uint64_t kingPair(const TablePlacement& p)
+template <int Variant>
+inline uint64_t kingPair(const TablePlacement& p)
 {
     return (uint64_t)kingPairOf<Variant>(p.K, p.k);
 }
@@ -59,13 +64,17 @@ template <int Variant> inline uint64_t kingPair(const TablePlacement& p)
 // The three white pawns in ascending order.
 inline void sortThree(int32_t s[3])
 {
-    if (s[0] > s[1]) { int32_t t = s[0]; s[0] = s[1]; s[1] = t; }
-    if (s[1] > s[2]) { int32_t t = s[1]; s[1] = s[2]; s[2] = t; }
-    if (s[0] > s[1]) { int32_t t = s[0]; s[0] = s[1]; s[1] = t; }
+    if (s[0] > s[1])
+        std::swap(s[0], s[1]);
+    if (s[1] > s[2])
+        std::swap(s[1], s[2]);
+    if (s[0] > s[1])
+        std::swap(s[0], s[1]);
 }
 
-#define RECIPE(Name) \
-    template <TableMen M> uint64_t Name(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
+#define RECIPE(Name)                                                                               \
+    template <TableMen M>                                                                          \
+    uint64_t Name(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
 
 // --- Tables without pawns, two against two ----------------------------------
 
@@ -74,8 +83,8 @@ RECIPE(recipeKXYkZZWhite)
 {
     static_assert(!M.hasPawns && hasShape<M>(2, 2) && M.blackKinds[0] == M.blackKinds[1]);
     TablePlacement p = normalisePlacement<M, WHITE>(first, second, ep, invert);
-    uint64_t group =
-        indexKingsAndTwoPieces<V462, false, M.whiteKinds[0], M.whiteKinds[1]>(p.K, p.w[0], p.w[1], p.k);
+    uint64_t group = indexKingsAndTwoPieces<V462, false, M.whiteKinds[0], M.whiteKinds[1]>(
+        p.K, p.w[0], p.w[1], p.k);
     return group * 1770 + piecePairDigit(p.b[0], p.b[1], p.K, p.k, p.w[0], p.w[1]);
 }
 
@@ -84,8 +93,8 @@ RECIPE(recipeKXYkZVWhite)
 {
     static_assert(!M.hasPawns && hasShape<M>(2, 2) && M.blackKinds[0] != M.blackKinds[1]);
     TablePlacement p = normalisePlacement<M, WHITE>(first, second, ep, invert);
-    uint64_t group =
-        indexKingsAndTwoPieces<V462, false, M.whiteKinds[0], M.whiteKinds[1]>(p.K, p.w[0], p.w[1], p.k);
+    uint64_t group = indexKingsAndTwoPieces<V462, false, M.whiteKinds[0], M.whiteKinds[1]>(
+        p.K, p.w[0], p.w[1], p.k);
     return group * 3540 + pieceDigit(p.b[0], p.K, p.k, p.w[0], p.w[1]) * 59 +
            pieceDigit(p.b[1], p.K, p.k, p.w[0], p.w[1], p.b[0]);
 }
@@ -95,8 +104,8 @@ RECIPE(recipeKXXkZVBlack)
 {
     static_assert(!M.hasPawns && hasShape<M>(2, 2) && M.whiteKinds[0] == M.whiteKinds[1]);
     TablePlacement p = normalisePlacement<M, BLACK>(first, second, ep, invert);
-    uint64_t group =
-        indexKingsAndTwoPieces<V462, false, M.blackKinds[0], M.blackKinds[1]>(p.K, p.b[0], p.b[1], p.k);
+    uint64_t group = indexKingsAndTwoPieces<V462, false, M.blackKinds[0], M.blackKinds[1]>(
+        p.K, p.b[0], p.b[1], p.k);
     return group * 1770 + piecePairDigit(p.w[0], p.w[1], p.K, p.k, p.b[0], p.b[1]);
 }
 
@@ -105,8 +114,8 @@ RECIPE(recipeKXYkZVBlack)
 {
     static_assert(!M.hasPawns && hasShape<M>(2, 2) && M.whiteKinds[0] != M.whiteKinds[1]);
     TablePlacement p = normalisePlacement<M, BLACK>(first, second, ep, invert);
-    uint64_t group =
-        indexKingsAndTwoPieces<V462, false, M.blackKinds[0], M.blackKinds[1]>(p.K, p.b[0], p.b[1], p.k);
+    uint64_t group = indexKingsAndTwoPieces<V462, false, M.blackKinds[0], M.blackKinds[1]>(
+        p.K, p.b[0], p.b[1], p.k);
     return group * 3540 + pieceDigit(p.w[0], p.K, p.k, p.b[0], p.b[1]) * 59 +
            pieceDigit(p.w[1], p.K, p.k, p.b[0], p.b[1], p.w[0]);
 }
@@ -117,8 +126,9 @@ RECIPE(recipeKXYZkVWhite)
 {
     static_assert(!M.hasPawns && hasShape<M>(3, 1));
     TablePlacement p = normalisePlacement<M, WHITE>(first, second, ep, invert);
-    uint64_t group = indexKingsAndThreePieces<V462, false, M.whiteKinds[0], M.whiteKinds[1], M.whiteKinds[2]>(
-        p.K, p.w[0], p.w[1], p.w[2], p.k);
+    uint64_t group =
+        indexKingsAndThreePieces<V462, false, M.whiteKinds[0], M.whiteKinds[1], M.whiteKinds[2]>(
+            p.K, p.w[0], p.w[1], p.w[2], p.k);
     return group * 59 + pieceDigit(p.b[0], p.K, p.k, p.w[0], p.w[1], p.w[2]);
 }
 
@@ -162,7 +172,8 @@ RECIPE(recipeKXYZkVBlack)
     TablePlacement p = normalisePlacement<M, BLACK>(first, second, ep, invert);
     uint64_t group = indexKingsAndOnePiece<V462, false, M.blackKinds[0]>(p.K, p.b[0], p.k);
     return group * 215940 + pieceDigit(p.w[0], p.K, p.k, p.b[0]) * 3540 +
-           pieceDigit(p.w[1], p.K, p.k, p.b[0], p.w[0]) * 59 + pieceDigit(p.w[2], p.K, p.k, p.b[0], p.w[0], p.w[1]);
+           pieceDigit(p.w[1], p.K, p.k, p.b[0], p.w[0]) * 59 +
+           pieceDigit(p.w[2], p.K, p.k, p.b[0], p.w[0], p.w[1]);
 }
 
 // --- Tables with pawns, two against two -------------------------------------
@@ -177,7 +188,8 @@ RECIPE(recipeKppkppWhite)
         return group * 1035 + pawnPairDigit(p.b[0], p.b[1], p.w[0], p.w[1]);
     }
     uint64_t normal = groupTotal<V1806, P, P>() * 1035;
-    return normal + kingPair<V1806>(p) * 26488 + indexEnPassant2v2WhiteToMove(p.w[0], p.w[1], p.b[0], p.b[1], p.ep);
+    return normal + kingPair<V1806>(p) * 26488 +
+           indexEnPassant2v2WhiteToMove(p.w[0], p.w[1], p.b[0], p.b[1], p.ep);
 }
 
 // kXpkpp: a piece and pawn against two pawns.
@@ -186,7 +198,8 @@ RECIPE(recipeKXpkppWhite)
     static_assert(hasShape<M>(2, 2) && whitePawnsFrom<M>(1) && blackPawnsFrom<M>(0));
     TablePlacement p = normalisePlacement<M, WHITE>(first, second, ep, invert);
     if (p.ep == noEnPassantSquare) {
-        uint64_t group = indexKingsAndTwoPieces<V1806, false, M.whiteKinds[0], P>(p.K, p.w[0], p.w[1], p.k);
+        uint64_t group =
+            indexKingsAndTwoPieces<V1806, false, M.whiteKinds[0], P>(p.K, p.w[0], p.w[1], p.k);
         return group * 1081 + pawnPairDigit(p.b[0], p.b[1], p.w[1]);
     }
     uint64_t normal = groupTotal<V1806, M.whiteKinds[0], P>() * 1081;
@@ -207,7 +220,8 @@ RECIPE(recipeKXpkppBlack)
     }
     uint64_t normal = groupTotal<V1806, P, P>() * 2714;
     uint64_t piece = pieceDigit(p.w[0], p.K, p.k, p.w[1], p.b[0], p.b[1], p.ep, p.ep - 8);
-    return normal + (kingPair<V1806>(p) * 57 + piece) * 616 + indexEnPassant1v2BlackToMove(p.w[1], p.b[0], p.b[1], p.ep);
+    return normal + (kingPair<V1806>(p) * 57 + piece) * 616 +
+           indexEnPassant1v2BlackToMove(p.w[1], p.b[0], p.b[1], p.ep);
 }
 
 // kXpkYp: a piece and pawn each. In the en-passant region the piece of the
@@ -217,8 +231,10 @@ RECIPE(recipeKXpkYpWhite)
     static_assert(hasShape<M>(2, 2) && whitePawnsFrom<M>(1) && blackPawnsFrom<M>(1));
     TablePlacement p = normalisePlacement<M, WHITE>(first, second, ep, invert);
     if (p.ep == noEnPassantSquare) {
-        uint64_t group = indexKingsAndTwoPieces<V1806, false, M.whiteKinds[0], P>(p.K, p.w[0], p.w[1], p.k);
-        return group * 2773 + pawnDigit(p.b[1], p.w[1]) * 59 + pieceDigit(p.b[0], p.K, p.k, p.w[0], p.w[1], p.b[1]);
+        uint64_t group =
+            indexKingsAndTwoPieces<V1806, false, M.whiteKinds[0], P>(p.K, p.w[0], p.w[1], p.k);
+        return group * 2773 + pawnDigit(p.b[1], p.w[1]) * 59 +
+               pieceDigit(p.b[0], p.K, p.k, p.w[0], p.w[1], p.b[1]);
     }
     uint64_t normal = groupTotal<V1806, M.whiteKinds[0], P>() * 2773;
     uint64_t group = indexKingsAndOnePiece<V1806, false, M.whiteKinds[0]>(p.K, p.w[0], p.k);
@@ -232,8 +248,10 @@ RECIPE(recipeKXpkYpBlack)
                   M.whiteKinds[0] != M.blackKinds[0]);
     TablePlacement p = normalisePlacement<M, BLACK>(first, second, ep, invert);
     if (p.ep == noEnPassantSquare) {
-        uint64_t group = indexKingsAndTwoPieces<V1806, true, M.blackKinds[0], P>(p.K, p.b[0], p.b[1], p.k);
-        return group * 2773 + pawnDigit(p.w[1], p.b[1]) * 59 + pieceDigit(p.w[0], p.K, p.k, p.w[1], p.b[0], p.b[1]);
+        uint64_t group =
+            indexKingsAndTwoPieces<V1806, true, M.blackKinds[0], P>(p.K, p.b[0], p.b[1], p.k);
+        return group * 2773 + pawnDigit(p.w[1], p.b[1]) * 59 +
+               pieceDigit(p.w[0], p.K, p.k, p.w[1], p.b[0], p.b[1]);
     }
     uint64_t normal = groupTotal<V1806, M.blackKinds[0], P>() * 2773;
     uint64_t group = indexKingsAndOnePiece<V1806, false, M.blackKinds[0]>(p.K, p.b[0], p.k);
@@ -246,8 +264,8 @@ RECIPE(recipeKXYkppWhite)
 {
     static_assert(hasShape<M>(2, 2) && whitePawnsFrom<M>(2) && blackPawnsFrom<M>(0));
     TablePlacement p = normalisePlacement<M, WHITE>(first, second, ep, invert);
-    uint64_t group =
-        indexKingsAndTwoPieces<V1806, false, M.whiteKinds[0], M.whiteKinds[1]>(p.K, p.w[0], p.w[1], p.k);
+    uint64_t group = indexKingsAndTwoPieces<V1806, false, M.whiteKinds[0], M.whiteKinds[1]>(
+        p.K, p.w[0], p.w[1], p.k);
     return group * 1128 + pawnPairDigit(p.b[0], p.b[1]);
 }
 
@@ -275,9 +293,10 @@ RECIPE(recipeKXYkZpWhite)
 {
     static_assert(hasShape<M>(2, 2) && whitePawnsFrom<M>(2) && blackPawnsFrom<M>(1));
     TablePlacement p = normalisePlacement<M, WHITE>(first, second, ep, invert);
-    uint64_t group =
-        indexKingsAndTwoPieces<V1806, false, M.whiteKinds[0], M.whiteKinds[1]>(p.K, p.w[0], p.w[1], p.k);
-    return group * 2832 + pawnDigit(p.b[1]) * 59 + pieceDigit(p.b[0], p.K, p.k, p.w[0], p.w[1], p.b[1]);
+    uint64_t group = indexKingsAndTwoPieces<V1806, false, M.whiteKinds[0], M.whiteKinds[1]>(
+        p.K, p.w[0], p.w[1], p.k);
+    return group * 2832 + pawnDigit(p.b[1]) * 59 +
+           pieceDigit(p.b[0], p.K, p.k, p.w[0], p.w[1], p.b[1]);
 }
 
 RECIPE(recipeKXXkZpBlack)
@@ -285,7 +304,8 @@ RECIPE(recipeKXXkZpBlack)
     static_assert(hasShape<M>(2, 2) && whitePawnsFrom<M>(2) && blackPawnsFrom<M>(1) &&
                   M.whiteKinds[0] == M.whiteKinds[1]);
     TablePlacement p = normalisePlacement<M, BLACK>(first, second, ep, invert);
-    uint64_t group = indexKingsAndTwoPieces<V1806, true, M.blackKinds[0], P>(p.K, p.b[0], p.b[1], p.k);
+    uint64_t group =
+        indexKingsAndTwoPieces<V1806, true, M.blackKinds[0], P>(p.K, p.b[0], p.b[1], p.k);
     return group * 1770 + piecePairDigit(p.w[0], p.w[1], p.K, p.k, p.b[0], p.b[1]);
 }
 
@@ -294,7 +314,8 @@ RECIPE(recipeKXYkZpBlack)
     static_assert(hasShape<M>(2, 2) && whitePawnsFrom<M>(2) && blackPawnsFrom<M>(1) &&
                   M.whiteKinds[0] != M.whiteKinds[1]);
     TablePlacement p = normalisePlacement<M, BLACK>(first, second, ep, invert);
-    uint64_t group = indexKingsAndTwoPieces<V1806, true, M.blackKinds[0], P>(p.K, p.b[0], p.b[1], p.k);
+    uint64_t group =
+        indexKingsAndTwoPieces<V1806, true, M.blackKinds[0], P>(p.K, p.b[0], p.b[1], p.k);
     return group * 3540 + pieceDigit(p.w[1], p.K, p.k, p.b[0], p.b[1]) * 59 +
            pieceDigit(p.w[0], p.K, p.k, p.w[1], p.b[0], p.b[1]);
 }
@@ -305,7 +326,8 @@ RECIPE(recipeKXpkYYWhite)
     static_assert(hasShape<M>(2, 2) && whitePawnsFrom<M>(1) && blackPawnsFrom<M>(2) &&
                   M.blackKinds[0] == M.blackKinds[1]);
     TablePlacement p = normalisePlacement<M, WHITE>(first, second, ep, invert);
-    uint64_t group = indexKingsAndTwoPieces<V1806, false, M.whiteKinds[0], P>(p.K, p.w[0], p.w[1], p.k);
+    uint64_t group =
+        indexKingsAndTwoPieces<V1806, false, M.whiteKinds[0], P>(p.K, p.w[0], p.w[1], p.k);
     return group * 1770 + piecePairDigit(p.b[0], p.b[1], p.K, p.k, p.w[0], p.w[1]);
 }
 
@@ -314,7 +336,8 @@ RECIPE(recipeKXpkYZWhite)
     static_assert(hasShape<M>(2, 2) && whitePawnsFrom<M>(1) && blackPawnsFrom<M>(2) &&
                   M.blackKinds[0] != M.blackKinds[1]);
     TablePlacement p = normalisePlacement<M, WHITE>(first, second, ep, invert);
-    uint64_t group = indexKingsAndTwoPieces<V1806, false, M.whiteKinds[0], P>(p.K, p.w[0], p.w[1], p.k);
+    uint64_t group =
+        indexKingsAndTwoPieces<V1806, false, M.whiteKinds[0], P>(p.K, p.w[0], p.w[1], p.k);
     return group * 3540 + pieceDigit(p.b[1], p.K, p.k, p.w[0], p.w[1]) * 59 +
            pieceDigit(p.b[0], p.K, p.k, p.w[0], p.w[1], p.b[1]);
 }
@@ -324,9 +347,10 @@ RECIPE(recipeKXpkYZBlack)
 {
     static_assert(hasShape<M>(2, 2) && whitePawnsFrom<M>(1) && blackPawnsFrom<M>(2));
     TablePlacement p = normalisePlacement<M, BLACK>(first, second, ep, invert);
-    uint64_t group =
-        indexKingsAndTwoPieces<V1806, false, M.blackKinds[0], M.blackKinds[1]>(p.K, p.b[0], p.b[1], p.k);
-    return group * 2832 + pawnDigit(p.w[1]) * 59 + pieceDigit(p.w[0], p.K, p.k, p.w[1], p.b[0], p.b[1]);
+    uint64_t group = indexKingsAndTwoPieces<V1806, false, M.blackKinds[0], M.blackKinds[1]>(
+        p.K, p.b[0], p.b[1], p.k);
+    return group * 2832 + pawnDigit(p.w[1]) * 59 +
+           pieceDigit(p.w[0], p.K, p.k, p.w[1], p.b[0], p.b[1]);
 }
 
 // --- Tables with pawns, three against one -----------------------------------
@@ -338,7 +362,8 @@ RECIPE(recipeKpppkpWhite)
     static_assert(hasShape<M>(3, 1) && whitePawnsFrom<M>(0) && blackPawnsFrom<M>(0));
     TablePlacement p = normalisePlacement<M, WHITE>(first, second, ep, invert);
     if (p.ep == noEnPassantSquare) {
-        uint64_t group = indexKingsAndThreePieces<V1806, false, P, P, P>(p.K, p.w[0], p.w[1], p.w[2], p.k);
+        uint64_t group =
+            indexKingsAndThreePieces<V1806, false, P, P, P>(p.K, p.w[0], p.w[1], p.w[2], p.k);
         return group * 45 + pawnDigit(p.b[0], p.w[0], p.w[1], p.w[2]);
     }
     uint64_t normal = groupTotal<V1806, P, P, P>() * 45;
@@ -367,8 +392,8 @@ RECIPE(recipeKXppkpWhite)
     static_assert(hasShape<M>(3, 1) && whitePawnsFrom<M>(1) && blackPawnsFrom<M>(0));
     TablePlacement p = normalisePlacement<M, WHITE>(first, second, ep, invert);
     if (p.ep == noEnPassantSquare) {
-        uint64_t group =
-            indexKingsAndThreePieces<V1806, false, M.whiteKinds[0], P, P>(p.K, p.w[0], p.w[1], p.w[2], p.k);
+        uint64_t group = indexKingsAndThreePieces<V1806, false, M.whiteKinds[0], P, P>(
+            p.K, p.w[0], p.w[1], p.w[2], p.k);
         return group * 46 + pawnDigit(p.b[0], p.w[1], p.w[2]);
     }
     uint64_t normal = groupTotal<V1806, M.whiteKinds[0], P, P>() * 46;
@@ -388,7 +413,8 @@ RECIPE(recipeKXppkpBlack)
     uint64_t normal = groupTotal<V1806, P>() * 63779;
     uint64_t piece = pieceDigit(p.w[0], p.K, p.k, p.b[0], p.w[1], p.w[2], p.ep, p.ep - 8);
     int32_t low = p.w[1] < p.w[2] ? p.w[1] : p.w[2], high = p.w[1] < p.w[2] ? p.w[2] : p.w[1];
-    return normal + (kingPair<V1806>(p) * 57 + piece) * 616 + indexEnPassant2v1BlackToMove(low, high, p.b[0], p.ep);
+    return normal + (kingPair<V1806>(p) * 57 + piece) * 616 +
+           indexEnPassant2v1BlackToMove(low, high, p.b[0], p.ep);
 }
 
 // kXYpkp: two pieces and a pawn against a pawn.
@@ -397,13 +423,14 @@ RECIPE(recipeKXYpkpWhite)
     static_assert(hasShape<M>(3, 1) && whitePawnsFrom<M>(2) && blackPawnsFrom<M>(0));
     TablePlacement p = normalisePlacement<M, WHITE>(first, second, ep, invert);
     if (p.ep == noEnPassantSquare) {
-        uint64_t group = indexKingsAndThreePieces<V1806, false, M.whiteKinds[0], M.whiteKinds[1], P>(
-            p.K, p.w[0], p.w[1], p.w[2], p.k);
+        uint64_t group =
+            indexKingsAndThreePieces<V1806, false, M.whiteKinds[0], M.whiteKinds[1], P>(
+                p.K, p.w[0], p.w[1], p.w[2], p.k);
         return group * 47 + pawnDigit(p.b[0], p.w[2]);
     }
     uint64_t normal = groupTotal<V1806, M.whiteKinds[0], M.whiteKinds[1], P>() * 47;
-    uint64_t pieces =
-        indexKingsAndTwoPieces<V1806, false, M.whiteKinds[0], M.whiteKinds[1]>(p.K, p.w[0], p.w[1], p.k);
+    uint64_t pieces = indexKingsAndTwoPieces<V1806, false, M.whiteKinds[0], M.whiteKinds[1]>(
+        p.K, p.w[0], p.w[1], p.k);
     return normal + pieces * 14 + indexEnPassant1v1WhiteToMove(p.w[2], p.b[0], p.ep);
 }
 
@@ -419,7 +446,8 @@ RECIPE(recipeKXXpkpBlack)
     }
     uint64_t normal = groupTotal<V1806, P>() * 83190;
     uint64_t pieces = piecePairDigit(p.w[0], p.w[1], p.K, p.k, p.w[2], p.b[0], p.ep, p.ep - 8);
-    return normal + (kingPair<V1806>(p) * 1653 + pieces) * 14 + indexEnPassant1v1BlackToMove(p.w[2], p.b[0], p.ep);
+    return normal + (kingPair<V1806>(p) * 1653 + pieces) * 14 +
+           indexEnPassant1v1BlackToMove(p.w[2], p.b[0], p.ep);
 }
 
 RECIPE(recipeKXYpkpBlack)
@@ -430,7 +458,8 @@ RECIPE(recipeKXYpkpBlack)
     if (p.ep == noEnPassantSquare) {
         uint64_t group = indexKingsAndOnePiece<V1806, true, P>(p.K, p.b[0], p.k);
         return group * 166380 + pieceDigit(p.w[0], p.K, p.k, p.w[2], p.b[0]) * 2773 +
-               pieceDigit(p.w[1], p.K, p.k, p.w[2], p.w[0], p.b[0]) * 47 + pawnDigit(p.w[2], p.b[0]);
+               pieceDigit(p.w[1], p.K, p.k, p.w[2], p.w[0], p.b[0]) * 47 +
+               pawnDigit(p.w[2], p.b[0]);
     }
     uint64_t normal = groupTotal<V1806, P>() * 166380;
     uint64_t piece1 = pieceDigit(p.w[0], p.K, p.k, p.w[2], p.b[0], p.ep, p.ep - 8);
@@ -444,8 +473,9 @@ RECIPE(recipeKXYZkpWhite)
 {
     static_assert(hasShape<M>(3, 1) && whitePawnsFrom<M>(3) && blackPawnsFrom<M>(0));
     TablePlacement p = normalisePlacement<M, WHITE>(first, second, ep, invert);
-    uint64_t group = indexKingsAndThreePieces<V1806, false, M.whiteKinds[0], M.whiteKinds[1], M.whiteKinds[2]>(
-        p.K, p.w[0], p.w[1], p.w[2], p.k);
+    uint64_t group =
+        indexKingsAndThreePieces<V1806, false, M.whiteKinds[0], M.whiteKinds[1], M.whiteKinds[2]>(
+            p.K, p.w[0], p.w[1], p.w[2], p.k);
     return group * 48 + pawnDigit(p.b[0]);
 }
 
@@ -489,7 +519,8 @@ RECIPE(recipeKXYZkpBlack)
     TablePlacement p = normalisePlacement<M, BLACK>(first, second, ep, invert);
     uint64_t group = indexKingsAndOnePiece<V1806, true, P>(p.K, p.b[0], p.k);
     return group * 215940 + pieceDigit(p.w[0], p.K, p.k, p.b[0]) * 3540 +
-           pieceDigit(p.w[1], p.K, p.k, p.b[0], p.w[0]) * 59 + pieceDigit(p.w[2], p.K, p.k, p.b[0], p.w[0], p.w[1]);
+           pieceDigit(p.w[1], p.K, p.k, p.b[0], p.w[0]) * 59 +
+           pieceDigit(p.w[2], p.K, p.k, p.b[0], p.w[0], p.w[1]);
 }
 
 // kpppkX: three pawns against a piece.
@@ -497,7 +528,8 @@ RECIPE(recipeKpppkXWhite)
 {
     static_assert(hasShape<M>(3, 1) && whitePawnsFrom<M>(0) && blackPawnsFrom<M>(1));
     TablePlacement p = normalisePlacement<M, WHITE>(first, second, ep, invert);
-    uint64_t group = indexKingsAndThreePieces<V1806, false, P, P, P>(p.K, p.w[0], p.w[1], p.w[2], p.k);
+    uint64_t group =
+        indexKingsAndThreePieces<V1806, false, P, P, P>(p.K, p.w[0], p.w[1], p.w[2], p.k);
     return group * 59 + pieceDigit(p.b[0], p.K, p.k, p.w[0], p.w[1], p.w[2]);
 }
 
@@ -514,8 +546,8 @@ RECIPE(recipeKXppkYWhite)
 {
     static_assert(hasShape<M>(3, 1) && whitePawnsFrom<M>(1) && blackPawnsFrom<M>(1));
     TablePlacement p = normalisePlacement<M, WHITE>(first, second, ep, invert);
-    uint64_t group =
-        indexKingsAndThreePieces<V1806, false, M.whiteKinds[0], P, P>(p.K, p.w[0], p.w[1], p.w[2], p.k);
+    uint64_t group = indexKingsAndThreePieces<V1806, false, M.whiteKinds[0], P, P>(
+        p.K, p.w[0], p.w[1], p.w[2], p.k);
     return group * 59 + pieceDigit(p.b[0], p.K, p.k, p.w[0], p.w[1], p.w[2]);
 }
 
@@ -544,7 +576,8 @@ RECIPE(recipeKXXpkYBlack)
                   M.whiteKinds[0] == M.whiteKinds[1]);
     TablePlacement p = normalisePlacement<M, BLACK>(first, second, ep, invert);
     uint64_t group = indexKingsAndOnePiece<V1806, false, M.blackKinds[0]>(p.K, p.b[0], p.k);
-    return group * 84960 + piecePairDigit(p.w[0], p.w[1], p.K, p.k, p.b[0], p.w[2]) * 48 + pawnDigit(p.w[2]);
+    return group * 84960 + piecePairDigit(p.w[0], p.w[1], p.K, p.k, p.b[0], p.w[2]) * 48 +
+           pawnDigit(p.w[2]);
 }
 
 RECIPE(recipeKXYpkZBlack)
@@ -559,39 +592,42 @@ RECIPE(recipeKXYpkZBlack)
 
 #undef RECIPE
 
-}  // namespace
+} // namespace
 
 // The members: each named function is its family's recipe for the table's
 // men; a twin's black-to-move function indexes the colour-reversed,
 // upside-down position in the table's one (white-to-move) file.
-#define DEFINE_INDEX_FUNCTIONS(id, Name, name, whiteRecipe, blackRecipe)                                \
-    uint64_t index##Name##WhiteToMove(const int32_t* firstSide, const int32_t* secondSide, int32_t ep,  \
-                                      int32_t invert)                                                 \
-    {                                                                                                 \
-        return whiteRecipe<tableMenOf(name)>(firstSide, secondSide, ep, invert);                      \
-    }                                                                                                 \
-    uint64_t index##Name##BlackToMove(const int32_t* firstSide, const int32_t* secondSide, int32_t ep,  \
-                                      int32_t invert)                                                 \
-    {                                                                                                 \
-        return blackRecipe<tableMenOf(name)>(firstSide, secondSide, ep, invert);                      \
+#define DEFINE_INDEX_FUNCTIONS(id, Name, name, whiteRecipe, blackRecipe)                           \
+    uint64_t index##Name##WhiteToMove(const int32_t* firstSide, const int32_t* secondSide,         \
+                                      int32_t ep, int32_t invert)                                  \
+    {                                                                                              \
+        return whiteRecipe<tableMenOf(name)>(firstSide, secondSide, ep, invert);                   \
+    }                                                                                              \
+    uint64_t index##Name##BlackToMove(const int32_t* firstSide, const int32_t* secondSide,         \
+                                      int32_t ep, int32_t invert)                                  \
+    {                                                                                              \
+        return blackRecipe<tableMenOf(name)>(firstSide, secondSide, ep, invert);                   \
     }
-#define DEFINE_TWIN_INDEX_FUNCTIONS(id, Name, name, whiteRecipe)                                        \
-    uint64_t index##Name##WhiteToMove(const int32_t* firstSide, const int32_t* secondSide, int32_t ep,  \
-                                      int32_t invert)                                                 \
-    {                                                                                                 \
-        return whiteRecipe<tableMenOf(name)>(firstSide, secondSide, ep, invert);                      \
-    }                                                                                                 \
-    uint64_t index##Name##BlackToMove(const int32_t* firstSide, const int32_t* secondSide, int32_t ep,  \
-                                      int32_t invert)                                                 \
-    {                                                                                                 \
-        return index##Name##WhiteToMove(secondSide, firstSide, ep, invert == 0 ? 1 : 0);              \
+#define DEFINE_TWIN_INDEX_FUNCTIONS(id, Name, name, whiteRecipe)                                   \
+    uint64_t index##Name##WhiteToMove(const int32_t* firstSide, const int32_t* secondSide,         \
+                                      int32_t ep, int32_t invert)                                  \
+    {                                                                                              \
+        return whiteRecipe<tableMenOf(name)>(firstSide, secondSide, ep, invert);                   \
+    }                                                                                              \
+    uint64_t index##Name##BlackToMove(const int32_t* firstSide, const int32_t* secondSide,         \
+                                      int32_t ep, int32_t invert)                                  \
+    {                                                                                              \
+        return index##Name##WhiteToMove(secondSide, firstSide, ep, invert == 0 ? 1 : 0);           \
     }
 TABLES_SIX_MEN(DEFINE_INDEX_FUNCTIONS, DEFINE_TWIN_INDEX_FUNCTIONS)
 #undef DEFINE_INDEX_FUNCTIONS
 #undef DEFINE_TWIN_INDEX_FUNCTIONS
 
-#define LIST_INDEX_FUNCTIONS(id, Name, name, ...) {id, name, {index##Name##WhiteToMove, index##Name##BlackToMove}},
-static const TableIndexFunctions sixMen[] = {TABLES_SIX_MEN(LIST_INDEX_FUNCTIONS, LIST_INDEX_FUNCTIONS)};
+#define LIST_INDEX_FUNCTIONS(id, Name, name, ...)                                                  \
+    {id, name, {index##Name##WhiteToMove, index##Name##BlackToMove}},
+static const TableIndexFunctions sixMen[] = {
+    TABLES_SIX_MEN(LIST_INDEX_FUNCTIONS, LIST_INDEX_FUNCTIONS)};
 #undef LIST_INDEX_FUNCTIONS
 
-const TableIndexFunctionList indexFunctionsSixMen = {sixMen, (int32_t)(sizeof sixMen / sizeof sixMen[0])};
+const TableIndexFunctionList indexFunctionsSixMen = {sixMen,
+                                                     (int32_t)(sizeof sixMen / sizeof sixMen[0])};

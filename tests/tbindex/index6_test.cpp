@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "build_budget.h"
 #include "table_placements.h"
 #include "tablebase/descriptors.h"
 #include "tbindex/index6.h"
@@ -21,13 +22,7 @@ namespace {
 using namespace tbtest;
 
 // Placements per table side; the sanitizer and i386 builds take fewer.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int sampleScale = 8;
-#elif defined(__i386__)
-constexpr int sampleScale = 4;
-#else
-constexpr int sampleScale = 1;
-#endif
+constexpr int sampleScale = perBuild(1, 4, 8, 8);
 constexpr int uniformSamples = 6000 / sampleScale;
 constexpr int edgeSamples = 3000 / sampleScale;
 constexpr int enPassantSamples = 2000 / sampleScale;
@@ -39,7 +34,7 @@ constexpr int neighbourhoods = sampleScale == 1 ? 2 : 1;
 constexpr int firstSixManTable = 146;
 
 class SixManIndex : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite()
     {
         buildEnumerationTables();
@@ -62,7 +57,8 @@ uint64_t entryCountOf(const TablebaseDescriptor& d, int side)
 // board: ranks 6-8 (high) or 1-3 (low), pawns on ranks 6-7 or 2-3. The
 // largest index values of a table come from such crowded corners (high for
 // the side whose board is not turned, low for a turned one).
-Placement edgeLegalPlacement(const TableMenList& men, int sideToMove, bool high, std::mt19937_64& random)
+Placement edgeLegalPlacement(const TableMenList& men, int sideToMove, bool high,
+                             std::mt19937_64& random)
 {
     for (;;) {
         Placement p;
@@ -128,17 +124,15 @@ bool kingsShareLongDiagonal(const Placement& p)
 }
 
 // The square of man m of a placement: 0 and 1 the kings, then the men.
-int& squareOfMan(Placement& p, int m)
-{
-    return m < 2 ? p.kings[m] : p.squares[m - 2];
-}
+int& squareOfMan(Placement& p, int m) { return m < 2 ? p.kings[m] : p.squares[m - 2]; }
 
 // Climbs from a legal placement to a local maximum of the index: moves of
 // one man to any square and exchanges of two men first, then moves of two
 // men at once (a check given by a rook on the waiting king's rank is legal
 // only while another man blocks it). Each candidate is tried without and
 // with every possible en-passant square.
-uint64_t climbToLargestIndex(const TableMenList& men, int side, TablebaseIndexFunction f, Placement p)
+uint64_t climbToLargestIndex(const TableMenList& men, int side, TablebaseIndexFunction f,
+                             Placement p)
 {
     uint64_t best = indexOf(f, men, p);
     Placement found = p;
@@ -233,8 +227,8 @@ TEST_F(SixManIndex, RandomLegalPlacementsMapIntoTheirFiles)
             if (men.pawnsOfBoth)
                 for (int i = 0; i < enPassantSamples; i++)
                     check(enPassantLegalPlacement(men, side, random));
-            EXPECT_EQ(outside, 0) << d.tableName << " side " << side << ": e.g. kings " << worst.kings[0] << ","
-                                  << worst.kings[1] << " ep " << worst.ep;
+            EXPECT_EQ(outside, 0) << d.tableName << " side " << side << ": e.g. kings "
+                                  << worst.kings[0] << "," << worst.kings[1] << " ep " << worst.ep;
             EXPECT_EQ(collisions, 0) << d.tableName << " side " << side;
             // The crowded corners reach the top of the range.
             EXPECT_GT(largest, count / 2) << d.tableName << " side " << side;
@@ -258,9 +252,11 @@ TEST_F(SixManIndex, LargestLegalIndexIsTheLastEntryOfEveryFile)
             uint64_t count = entryCountOf(d, side);
             uint64_t largest = 0;
             for (int start = 0; start < 12 && largest + 1 < count; start++) {
-                Placement p = men.pawnsOfBoth && start % 2 ? enPassantLegalPlacement(men, side, random)
-                                                           : randomLegalPlacement(men, side, random);
-                largest = std::max(largest, climbToLargestIndex(men, side, d.indexFunctions[side], p));
+                Placement p = men.pawnsOfBoth && start % 2
+                                  ? enPassantLegalPlacement(men, side, random)
+                                  : randomLegalPlacement(men, side, random);
+                largest =
+                    std::max(largest, climbToLargestIndex(men, side, d.indexFunctions[side], p));
             }
             EXPECT_EQ(largest + 1, count) << d.tableName << " side " << side;
         }
@@ -297,7 +293,8 @@ TEST_F(SixManIndex, PlacementsOfOneNeighbourhoodGetIndicesOfTheirOwn)
                 std::vector<int> squares;
                 while ((int)squares.size() < neighbourhoodSquares) {
                     int s = (int)squares.size() % 2 ? 8 + random() % 48 : random() % 64;
-                    if (s != moving && s != waiting && std::find(squares.begin(), squares.end(), s) == squares.end())
+                    if (s != moving && s != waiting &&
+                        std::find(squares.begin(), squares.end(), s) == squares.end())
                         squares.push_back(s);
                 }
                 std::sort(squares.begin(), squares.end());
@@ -398,7 +395,8 @@ TEST_F(SixManIndex, SymmetricTablesReadBlackToMoveFromTheWhiteToMoveFile)
             Placement p = men.pawnsOfBoth && n % 2 ? enPassantLegalPlacement(men, BLACK, random)
                                                    : randomLegalPlacement(men, BLACK, random);
             Placement reversed = colourReversed(men, p);
-            failures += indexOf(d.indexFunctions[1], men, p) != indexOf(d.indexFunctions[0], men, reversed);
+            failures +=
+                indexOf(d.indexFunctions[1], men, p) != indexOf(d.indexFunctions[0], men, reversed);
         }
         EXPECT_EQ(failures, 0) << d.tableName;
     }
@@ -411,7 +409,8 @@ TEST_F(SixManIndex, SymmetricTablesReadBlackToMoveFromTheWhiteToMoveFile)
     black[15] = H8, black[0] = E7, black[1] = C4;
     EXPECT_EQ(indexKppkppBlackToMove(white, black, noEnPassantSquare, 0),
               indexKppkppWhiteToMove(black, white, noEnPassantSquare, 1));
-    EXPECT_EQ(indexKppkppBlackToMove(white, black, B3, 0), indexKppkppWhiteToMove(black, white, B3, 1));
+    EXPECT_EQ(indexKppkppBlackToMove(white, black, B3, 0),
+              indexKppkppWhiteToMove(black, white, B3, 1));
 }
 
 // kbnkbn: the recipe has 5489198340 values, 3540 more than the file; the
@@ -436,7 +435,8 @@ TEST_F(SixManIndex, KbnkbnEndsOneGroupBeforeItsRange)
         whiteReversed[slot] = black[slot] ^ 56;
         blackReversed[slot] = white[slot] ^ 56;
     }
-    EXPECT_EQ(indexKbnkbnBlackToMove(whiteReversed, blackReversed, noEnPassantSquare, 0), count - 1);
+    EXPECT_EQ(indexKbnkbnBlackToMove(whiteReversed, blackReversed, noEnPassantSquare, 0),
+              count - 1);
     // Bishop and knight on g8: the last group value, beyond the file.
     white[3] = G8;
     for (int b1 : {A1, C2, F5}) {
@@ -474,7 +474,8 @@ TEST_F(SixManIndex, KnnkppWhiteToMoveHasNoEnPassantRegion)
     std::mt19937_64 random(0x6b6e6e);
     uint64_t largest = 0;
     for (int i = 0; i < uniformSamples; i++)
-        largest = std::max(largest, indexOf(d.indexFunctions[0], men, edgeLegalPlacement(men, WHITE, true, random)));
+        largest = std::max(largest, indexOf(d.indexFunctions[0], men,
+                                            edgeLegalPlacement(men, WHITE, true, random)));
     EXPECT_LT(largest, range);
 }
 
@@ -501,7 +502,7 @@ TEST_F(SixManIndex, EnPassantPieceDigitOfKXpkYpHasRadix57)
         EXPECT_EQ(indices[i], indices[i - 1] + 14);
     uint64_t normal = totalOf(kingPairs1806, movingRook, movingPawn) * 2773;
     ASSERT_GE(indices[0], normal);
-    EXPECT_EQ((indices[0] - normal) % 14, 10u);  // d5 takes toward file h
+    EXPECT_EQ((indices[0] - normal) % 14, 10u); // d5 takes toward file h
 }
 
 // kppkpp with an en-passant square: after all normal values, the king pair
@@ -514,10 +515,12 @@ TEST_F(SixManIndex, KppkppEnPassantWorkedValue)
     white[15] = A1, white[0] = D5, white[1] = A2;
     black[15] = H8, black[0] = E5, black[1] = H7;
     uint64_t normal = totalOf(kingPairs1806, movingPawn, movingPawn) * 1035;
-    EXPECT_EQ(indexKppkppWhiteToMove(white, black, E6, 0), normal + 59 * 26488 + 42 * 616 + 0 * 14 + 10);
+    EXPECT_EQ(indexKppkppWhiteToMove(white, black, E6, 0),
+              normal + 59 * 26488 + 42 * 616 + 0 * 14 + 10);
     std::swap(black[0], black[1]);
     std::swap(white[0], white[1]);
-    EXPECT_EQ(indexKppkppWhiteToMove(white, black, E6, 0), normal + 59 * 26488 + 42 * 616 + 0 * 14 + 10);
+    EXPECT_EQ(indexKppkppWhiteToMove(white, black, E6, 0),
+              normal + 59 * 26488 + 42 * 616 + 0 * 14 + 10);
 }
 
-}  // namespace
+} // namespace
