@@ -23,7 +23,9 @@ int32_t blackCaptureConfiguration(int32_t pawn, int32_t enPassant)
 }
 
 // The capturing pawn among the side to move's pawns: the lowest square that
-// can capture, even when another could too. Returns its position in pawns.
+// can capture, even when another could too. Returns its position in pawns;
+// the first pawn when none can (outside the functions' domain, so that such
+// a call still reads only its own arguments).
 static int findCapturingPawn(const int32_t* pawns, int count, int32_t enPassant, bool white)
 {
     int best = -1;
@@ -33,7 +35,7 @@ static int findCapturingPawn(const int32_t* pawns, int count, int32_t enPassant,
         if (c >= 0 && (best < 0 || pawns[i] < pawns[best]))
             best = i;
     }
-    return best;
+    return best < 0 ? 0 : best;
 }
 
 uint64_t indexEnPassant1v1WhiteToMove(int32_t whitePawn, int32_t blackPawn, int32_t enPassant)

@@ -268,7 +268,9 @@ TEST(MaterialTree, ARepeatedBuildKeepsTheEntries)
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 TEST(AllocateCountedDeathTest, FailedAllocationEndsTheProgramWithStatusOne)
 {
-    EXPECT_EXIT(allocateCounted(SIZE_MAX / 2), ::testing::ExitedWithCode(1), "");
+    // No platform can hand out the whole address space.
+    volatile size_t everything = SIZE_MAX;
+    EXPECT_EXIT(allocateCounted(everything), ::testing::ExitedWithCode(1), "");
 }
 #endif
 

@@ -32,14 +32,20 @@ uint64_t entryCountOf(const TablebaseDescriptor& d, int side)
     return d.entryCounts[(d.flags & symmetricTable) ? 0 : side];
 }
 
-TEST_F(TableIndexing, EveryTableHasBothFunctions)
+TEST_F(TableIndexing, EveryListedTableHasBothFunctionsAndTheOthersNone)
 {
-    for (int id = 1; id <= TABLEBASE_TABLE_COUNT; id++) {
+    // Ids 1-145 always; the 6-man tables once their list names them.
+    bool listed[TABLEBASE_DESCRIPTOR_COUNT] = {};
+    for (int id = 1; id <= 145; id++)
+        listed[id] = true;
+    for (int i = 0; i < indexFunctionsSixMen.count; i++)
+        listed[indexFunctionsSixMen.entries[i].tableId] = true;
+    for (int id = 0; id <= TABLEBASE_TABLE_COUNT; id++) {
         const TablebaseDescriptor& d = tablebaseDescriptors[id];
-        EXPECT_NE(d.indexFunctions[0], nullptr) << d.tableName;
-        EXPECT_NE(d.indexFunctions[1], nullptr) << d.tableName;
+        EXPECT_EQ(d.indexFunctions[0] != nullptr, listed[id]) << d.tableName;
+        EXPECT_EQ(d.indexFunctions[1] != nullptr, listed[id]) << d.tableName;
     }
-    EXPECT_EQ(tablebaseDescriptors[0].indexFunctions[0], nullptr);
+    EXPECT_EQ(attachIndexFunctions(), 145 + indexFunctionsSixMen.count);
 }
 
 // Full enumeration: every index below the entry count, the last legal

@@ -193,13 +193,15 @@ TEST_F(IndexFunctions, InvertMirrorsTheRanksOfPawnTablesOnly)
     forSampledPlacements(202, [&](const TableIndexFunctions& entry, const TableMenList& men, int side,
                                  const Placement& p) {
         TablebaseIndexFunction f = entry.functions[side];
-        uint64_t inverted = indexOf(f, men, p, 1);
+        uint64_t index = indexOf(f, men, p, 0);
         if (men.hasPawns) {
-            // The caller's board turned upside down by hand: same squares XOR 56.
+            // A caller whose board has the table's white moving down passes
+            // the turned squares with invert set: the ranks mirrored by hand.
             Placement turned = transformPlacement(men, p, 2);
-            EXPECT_EQ(inverted, indexOf(f, men, turned, 0)) << entry.tableName << " side " << side;
+            EXPECT_EQ(indexOf(f, men, turned, 1), index) << entry.tableName << " side " << side;
         } else {
-            EXPECT_EQ(inverted, indexOf(f, men, p, 0)) << entry.tableName << " side " << side;
+            uint64_t inverted = indexOf(f, men, p, 1);
+            EXPECT_EQ(inverted, index) << entry.tableName << " side " << side;
         }
     });
 }
