@@ -32,7 +32,8 @@ constexpr int P = movingPawn;
 
 constexpr bool isPawn(int kind) { return kind == movingPawn; }
 
-// The men of a member: counts, where its pawns stand and which are alike.
+// Compile-time checks that a member fits its recipe: the number of men of
+// each side, and from which of a side's men on they are pawns.
 template <TableMen M>
 constexpr bool hasShape(int whiteCount, int blackCount)
 {
