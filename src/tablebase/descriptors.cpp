@@ -39,11 +39,21 @@ const char* countPieceLetters(int32_t counts[5], const char* text)
         counts[i] = 0;
     for (; *text != '\0' && *text != 'k'; text++) {
         switch (*text) {
-        case 'n': counts[1]++; break;
-        case 'b': counts[2]++; break;
-        case 'r': counts[3]++; break;
-        case 'q': counts[4]++; break;
-        default: counts[0]++; break;
+        case 'n':
+            counts[1]++;
+            break;
+        case 'b':
+            counts[2]++;
+            break;
+        case 'r':
+            counts[3]++;
+            break;
+        case 'q':
+            counts[4]++;
+            break;
+        default:
+            counts[0]++;
+            break;
         }
     }
     return text;

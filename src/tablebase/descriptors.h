@@ -14,28 +14,29 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tbindex/allocation.h"  // allocateCounted, shared with the enumeration tables
+#include "tbindex/allocation.h" // allocateCounted, shared with the enumeration tables
 #include "tbindex/indexfunction.h"
 
-constexpr int TABLEBASE_DESCRIPTOR_COUNT = 441;  // ids 0..440
+constexpr int TABLEBASE_DESCRIPTOR_COUNT = 441; // ids 0..440
 constexpr int TABLEBASE_TABLE_COUNT = 440;
 
 // Bits of TablebaseDescriptor::flags.
 enum TablebaseFlag : uint32_t {
-    symmetricTable = 1,  // both sides have the same men: one file (side 0) serves both sides
-    wideEntries = 2,     // 16-bit little-endian signed entries instead of bytes
-    splitFile = 4        // each side's data is split into extents of 2^31 bytes
+    symmetricTable = 1, // both sides have the same men: one file (side 0) serves both sides
+    wideEntries = 2,    // 16-bit little-endian signed entries instead of bytes
+    splitFile = 4       // each side's data is split into extents of 2^31 bytes
 };
 
 // The constant fields come first and are set by the generated rows
 // (descriptortable.cpp); run-time state of the table's files and cache
 // follows them with default member initialisers, so the rows stay valid.
 struct TablebaseDescriptor {
-    int32_t tableId;                           // the record's own index in tablebaseDescriptors
-    uint32_t flags;                            // TablebaseFlag bits
-    TablebaseIndexFunction indexFunctions[2] = {nullptr, nullptr};  // [0] white to move, [1] black to move; null = none yet
-    char tableName[8];                         // "k", white's men, "k", black's men, each in q r b n p order
-    uint64_t entryCounts[2];                   // entries stored for white to move [0], black to move [1]
+    int32_t tableId; // the record's own index in tablebaseDescriptors
+    uint32_t flags;  // TablebaseFlag bits
+    TablebaseIndexFunction indexFunctions[2] = {
+        nullptr, nullptr};   // [0] white to move, [1] black to move; null = none yet
+    char tableName[8];       // "k", white's men, "k", black's men, each in q r b n p order
+    uint64_t entryCounts[2]; // entries stored for white to move [0], black to move [1]
 };
 
 // Generated from scripts/tablebase-tables.txt (scripts/generate-descriptors.py).
@@ -51,7 +52,7 @@ struct PieceCountKey {
 // level a child is the next node, at the last level (black queens) a table
 // id (0 = no table, negative = colours exchanged).
 struct MaterialTreeNode {
-    int32_t maxCount;  // the largest count allowed at this level
+    int32_t maxCount; // the largest count allowed at this level
     union {
         MaterialTreeNode* node;
         int32_t tableId;

@@ -58,8 +58,8 @@ uint64_t indexEnPassant2v1WhiteToMove(int32_t whitePawn1, int32_t whitePawn2, in
     return digit * 14 + (uint64_t)whiteCaptureConfiguration(capture, enPassant);
 }
 
-uint64_t indexEnPassant2v1BlackToMove(int32_t lowWhitePawn, int32_t highWhitePawn, int32_t blackPawn,
-                                      int32_t enPassant)
+uint64_t indexEnPassant2v1BlackToMove(int32_t lowWhitePawn, int32_t highWhitePawn,
+                                      int32_t blackPawn, int32_t enPassant)
 {
     int32_t free = highWhitePawn == enPassant + 8 ? lowWhitePawn : highWhitePawn;
     uint64_t digit = pawnDigit(free, blackPawn, enPassant, enPassant - 8, enPassant + 8);
@@ -86,7 +86,8 @@ uint64_t indexEnPassant3v1BlackToMove(int32_t whitePawn1, int32_t whitePawn2, in
     for (int i = 0; i < 3 && freeCount < 2; i++)
         if (pawns[i] != enPassant + 8)
             free[freeCount++] = pawns[i];
-    uint64_t digit = pawnPairDigit(free[0], free[1], blackPawn, enPassant, enPassant - 8, enPassant + 8);
+    uint64_t digit =
+        pawnPairDigit(free[0], free[1], blackPawn, enPassant, enPassant - 8, enPassant + 8);
     return digit * 14 + (uint64_t)blackCaptureConfiguration(blackPawn, enPassant);
 }
 
@@ -115,7 +116,9 @@ uint64_t indexEnPassant2v2WhiteToMove(int32_t whitePawn1, int32_t whitePawn2, in
     int capturing = findCapturingPawn(pawns, 2, enPassant, true);
     int32_t capture = pawns[capturing], freeWhite = pawns[1 - capturing];
     int32_t freeBlack = blackPawn1 == enPassant - 8 ? blackPawn2 : blackPawn1;
-    uint64_t blackDigit = pawnDigit(freeBlack, enPassant - 8, enPassant, enPassant + 8, whitePawn1, whitePawn2);
+    uint64_t blackDigit =
+        pawnDigit(freeBlack, enPassant - 8, enPassant, enPassant + 8, whitePawn1, whitePawn2);
     uint64_t whiteDigit = pawnDigit(freeWhite, enPassant, enPassant + 8, capture, enPassant - 8);
-    return blackDigit * 616 + whiteDigit * 14 + (uint64_t)whiteCaptureConfiguration(capture, enPassant);
+    return blackDigit * 616 + whiteDigit * 14 +
+           (uint64_t)whiteCaptureConfiguration(capture, enPassant);
 }

@@ -23,8 +23,8 @@ uint64_t indexEnPassant1v1BlackToMove(int32_t whitePawn, int32_t blackPawn, int3
 uint64_t indexEnPassant2v1WhiteToMove(int32_t whitePawn1, int32_t whitePawn2, int32_t blackPawn,
                                       int32_t enPassant);
 // The white pawns in ascending order.
-uint64_t indexEnPassant2v1BlackToMove(int32_t lowWhitePawn, int32_t highWhitePawn, int32_t blackPawn,
-                                      int32_t enPassant);
+uint64_t indexEnPassant2v1BlackToMove(int32_t lowWhitePawn, int32_t highWhitePawn,
+                                      int32_t blackPawn, int32_t enPassant);
 // Range 13244.
 uint64_t indexEnPassant3v1WhiteToMove(int32_t whitePawn1, int32_t whitePawn2, int32_t whitePawn3,
                                       int32_t blackPawn, int32_t enPassant);

@@ -29,7 +29,8 @@ constexpr bool isPawnless(const TableMen& m) { return !m.hasPawns; }
 constexpr bool isPawn(int kind) { return kind == movingPawn; }
 
 // The king pair alone, as the base of recipes without a group.
-template <int Variant> inline uint64_t kingPair(const TablePlacement& p)
+template <int Variant>
+inline uint64_t kingPair(const TablePlacement& p)
 {
     return (uint64_t)kingPairOf<Variant>(p.K, p.k);
 }
@@ -37,14 +38,16 @@ template <int Variant> inline uint64_t kingPair(const TablePlacement& p)
 // --- Tables without pawns ---------------------------------------------------
 
 // kXk: one white piece.
-template <TableMen M> uint64_t recipeKXkWhite(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
+template <TableMen M>
+uint64_t recipeKXkWhite(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
 {
     static_assert(isPawnless(M) && M.whiteCount == 1 && M.blackCount == 0);
     TablePlacement p = normalisePlacement<M, WHITE>(first, second, ep, invert);
     return indexKingsAndOnePiece<V462, false, M.whiteKinds[0]>(p.K, p.w[0], p.k);
 }
 
-template <TableMen M> uint64_t recipeKXkBlack(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
+template <TableMen M>
+uint64_t recipeKXkBlack(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
 {
     static_assert(isPawnless(M) && M.whiteCount == 1 && M.blackCount == 0);
     TablePlacement p = normalisePlacement<M, BLACK>(first, second, ep, invert);
@@ -52,7 +55,8 @@ template <TableMen M> uint64_t recipeKXkBlack(const int32_t* first, const int32_
 }
 
 // kXkY: a piece each; the symmetric ones index both sides into one file.
-template <TableMen M> uint64_t recipeKXkYWhite(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
+template <TableMen M>
+uint64_t recipeKXkYWhite(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
 {
     static_assert(isPawnless(M) && M.whiteCount == 1 && M.blackCount == 1);
     TablePlacement p = normalisePlacement<M, WHITE>(first, second, ep, invert);
@@ -60,7 +64,8 @@ template <TableMen M> uint64_t recipeKXkYWhite(const int32_t* first, const int32
     return group * 61 + pieceDigit(p.b[0], p.K, p.k, p.w[0]);
 }
 
-template <TableMen M> uint64_t recipeKXkYBlack(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
+template <TableMen M>
+uint64_t recipeKXkYBlack(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
 {
     static_assert(isPawnless(M) && M.whiteCount == 1 && M.blackCount == 1);
     TablePlacement p = normalisePlacement<M, BLACK>(first, second, ep, invert);
@@ -69,25 +74,32 @@ template <TableMen M> uint64_t recipeKXkYBlack(const int32_t* first, const int32
 }
 
 // kXYk: two white pieces, alike or not.
-template <TableMen M> uint64_t recipeKXYkWhite(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
+template <TableMen M>
+uint64_t recipeKXYkWhite(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
 {
     static_assert(isPawnless(M) && M.whiteCount == 2 && M.blackCount == 0);
     TablePlacement p = normalisePlacement<M, WHITE>(first, second, ep, invert);
-    return indexKingsAndTwoPieces<V462, false, M.whiteKinds[0], M.whiteKinds[1]>(p.K, p.w[0], p.w[1], p.k);
+    return indexKingsAndTwoPieces<V462, false, M.whiteKinds[0], M.whiteKinds[1]>(p.K, p.w[0],
+                                                                                 p.w[1], p.k);
 }
 
-template <TableMen M> uint64_t recipeKXXkBlack(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
+template <TableMen M>
+uint64_t recipeKXXkBlack(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
 {
-    static_assert(isPawnless(M) && M.whiteCount == 2 && M.blackCount == 0 && M.whiteKinds[0] == M.whiteKinds[1]);
+    static_assert(isPawnless(M) && M.whiteCount == 2 && M.blackCount == 0 &&
+                  M.whiteKinds[0] == M.whiteKinds[1]);
     TablePlacement p = normalisePlacement<M, BLACK>(first, second, ep, invert);
     return kingPair<V462>(p) * 1891 + piecePairDigit(p.w[0], p.w[1], p.K, p.k);
 }
 
-template <TableMen M> uint64_t recipeKXYkBlack(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
+template <TableMen M>
+uint64_t recipeKXYkBlack(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
 {
-    static_assert(isPawnless(M) && M.whiteCount == 2 && M.blackCount == 0 && M.whiteKinds[0] != M.whiteKinds[1]);
+    static_assert(isPawnless(M) && M.whiteCount == 2 && M.blackCount == 0 &&
+                  M.whiteKinds[0] != M.whiteKinds[1]);
     TablePlacement p = normalisePlacement<M, BLACK>(first, second, ep, invert);
-    return kingPair<V462>(p) * 3782 + pieceDigit(p.w[0], p.K, p.k) * 61 + pieceDigit(p.w[1], p.K, p.k, p.w[0]);
+    return kingPair<V462>(p) * 3782 + pieceDigit(p.w[0], p.K, p.k) * 61 +
+           pieceDigit(p.w[1], p.K, p.k, p.w[0]);
 }
 
 // kXYkZ: two white pieces against one.
@@ -96,15 +108,16 @@ uint64_t recipeKXYkZWhite(const int32_t* first, const int32_t* second, int32_t e
 {
     static_assert(isPawnless(M) && M.whiteCount == 2 && M.blackCount == 1);
     TablePlacement p = normalisePlacement<M, WHITE>(first, second, ep, invert);
-    uint64_t group =
-        indexKingsAndTwoPieces<V462, false, M.whiteKinds[0], M.whiteKinds[1]>(p.K, p.w[0], p.w[1], p.k);
+    uint64_t group = indexKingsAndTwoPieces<V462, false, M.whiteKinds[0], M.whiteKinds[1]>(
+        p.K, p.w[0], p.w[1], p.k);
     return group * 60 + pieceDigit(p.b[0], p.K, p.k, p.w[0], p.w[1]);
 }
 
 template <TableMen M>
 uint64_t recipeKXXkZBlack(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
 {
-    static_assert(isPawnless(M) && M.whiteCount == 2 && M.blackCount == 1 && M.whiteKinds[0] == M.whiteKinds[1]);
+    static_assert(isPawnless(M) && M.whiteCount == 2 && M.blackCount == 1 &&
+                  M.whiteKinds[0] == M.whiteKinds[1]);
     TablePlacement p = normalisePlacement<M, BLACK>(first, second, ep, invert);
     uint64_t group = indexKingsAndOnePiece<V462, false, M.blackKinds[0]>(p.K, p.b[0], p.k);
     return group * 1830 + piecePairDigit(p.w[0], p.w[1], p.K, p.k, p.b[0]);
@@ -113,10 +126,12 @@ uint64_t recipeKXXkZBlack(const int32_t* first, const int32_t* second, int32_t e
 template <TableMen M>
 uint64_t recipeKXYkZBlack(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
 {
-    static_assert(isPawnless(M) && M.whiteCount == 2 && M.blackCount == 1 && M.whiteKinds[0] != M.whiteKinds[1]);
+    static_assert(isPawnless(M) && M.whiteCount == 2 && M.blackCount == 1 &&
+                  M.whiteKinds[0] != M.whiteKinds[1]);
     TablePlacement p = normalisePlacement<M, BLACK>(first, second, ep, invert);
     uint64_t group = indexKingsAndOnePiece<V462, false, M.blackKinds[0]>(p.K, p.b[0], p.k);
-    return group * 3660 + pieceDigit(p.w[0], p.K, p.k, p.b[0]) * 60 + pieceDigit(p.w[1], p.K, p.k, p.b[0], p.w[0]);
+    return group * 3660 + pieceDigit(p.w[0], p.K, p.k, p.b[0]) * 60 +
+           pieceDigit(p.w[1], p.K, p.k, p.b[0], p.w[0]);
 }
 
 // kXYZk: three white pieces; black to move has one recipe per pattern of
@@ -174,14 +189,16 @@ uint64_t recipeKXYZkBlack(const int32_t* first, const int32_t* second, int32_t e
 // Pawn digits skip only the pawns listed with them, never a king or piece.
 
 // kpk
-template <TableMen M> uint64_t recipeKpkWhite(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
+template <TableMen M>
+uint64_t recipeKpkWhite(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
 {
     static_assert(M.whiteCount == 1 && isPawn(M.whiteKinds[0]) && M.blackCount == 0);
     TablePlacement p = normalisePlacement<M, WHITE>(first, second, ep, invert);
     return indexKingsAndOnePiece<V1806, false, P>(p.K, p.w[0], p.k);
 }
 
-template <TableMen M> uint64_t recipeKpkBlack(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
+template <TableMen M>
+uint64_t recipeKpkBlack(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
 {
     static_assert(M.whiteCount == 1 && isPawn(M.whiteKinds[0]) && M.blackCount == 0);
     TablePlacement p = normalisePlacement<M, BLACK>(first, second, ep, invert);
@@ -189,14 +206,16 @@ template <TableMen M> uint64_t recipeKpkBlack(const int32_t* first, const int32_
 }
 
 // kXpk: a white piece and pawn.
-template <TableMen M> uint64_t recipeKXpkWhite(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
+template <TableMen M>
+uint64_t recipeKXpkWhite(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
 {
     static_assert(M.whiteCount == 2 && isPawn(M.whiteKinds[1]) && M.blackCount == 0);
     TablePlacement p = normalisePlacement<M, WHITE>(first, second, ep, invert);
     return indexKingsAndTwoPieces<V1806, false, M.whiteKinds[0], P>(p.K, p.w[0], p.w[1], p.k);
 }
 
-template <TableMen M> uint64_t recipeKXpkBlack(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
+template <TableMen M>
+uint64_t recipeKXpkBlack(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
 {
     static_assert(M.whiteCount == 2 && isPawn(M.whiteKinds[1]) && M.blackCount == 0);
     TablePlacement p = normalisePlacement<M, BLACK>(first, second, ep, invert);
@@ -205,7 +224,8 @@ template <TableMen M> uint64_t recipeKXpkBlack(const int32_t* first, const int32
 }
 
 // kXkp: a white piece against a black pawn.
-template <TableMen M> uint64_t recipeKXkpWhite(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
+template <TableMen M>
+uint64_t recipeKXkpWhite(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
 {
     static_assert(M.whiteCount == 1 && M.blackCount == 1 && isPawn(M.blackKinds[0]));
     TablePlacement p = normalisePlacement<M, WHITE>(first, second, ep, invert);
@@ -213,7 +233,8 @@ template <TableMen M> uint64_t recipeKXkpWhite(const int32_t* first, const int32
     return group * 48 + pawnDigit(p.b[0]);
 }
 
-template <TableMen M> uint64_t recipeKXkpBlack(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
+template <TableMen M>
+uint64_t recipeKXkpBlack(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
 {
     static_assert(M.whiteCount == 1 && M.blackCount == 1 && isPawn(M.blackKinds[0]));
     TablePlacement p = normalisePlacement<M, BLACK>(first, second, ep, invert);
@@ -222,9 +243,11 @@ template <TableMen M> uint64_t recipeKXkpBlack(const int32_t* first, const int32
 }
 
 // kpkp: a pawn each; en passant by the one pawn of the side to move.
-template <TableMen M> uint64_t recipeKpkpWhite(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
+template <TableMen M>
+uint64_t recipeKpkpWhite(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
 {
-    static_assert(M.whiteCount == 1 && M.blackCount == 1 && isPawn(M.whiteKinds[0]) && isPawn(M.blackKinds[0]));
+    static_assert(M.whiteCount == 1 && M.blackCount == 1 && isPawn(M.whiteKinds[0]) &&
+                  isPawn(M.blackKinds[0]));
     TablePlacement p = normalisePlacement<M, WHITE>(first, second, ep, invert);
     if (p.ep == noEnPassantSquare) {
         uint64_t group = indexKingsAndOnePiece<V1806, false, P>(p.K, p.w[0], p.k);
@@ -234,9 +257,11 @@ template <TableMen M> uint64_t recipeKpkpWhite(const int32_t* first, const int32
     return normal + kingPair<V1806>(p) * 14 + indexEnPassant1v1WhiteToMove(p.w[0], p.b[0], p.ep);
 }
 
-template <TableMen M> uint64_t recipeKpkpBlack(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
+template <TableMen M>
+uint64_t recipeKpkpBlack(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
 {
-    static_assert(M.whiteCount == 1 && M.blackCount == 1 && isPawn(M.whiteKinds[0]) && isPawn(M.blackKinds[0]));
+    static_assert(M.whiteCount == 1 && M.blackCount == 1 && isPawn(M.whiteKinds[0]) &&
+                  isPawn(M.blackKinds[0]));
     TablePlacement p = normalisePlacement<M, BLACK>(first, second, ep, invert);
     if (p.ep == noEnPassantSquare) {
         uint64_t group = indexKingsAndOnePiece<V1806, true, P>(p.K, p.b[0], p.k);
@@ -247,14 +272,16 @@ template <TableMen M> uint64_t recipeKpkpBlack(const int32_t* first, const int32
 }
 
 // kppk: two white pawns.
-template <TableMen M> uint64_t recipeKppkWhite(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
+template <TableMen M>
+uint64_t recipeKppkWhite(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
 {
     static_assert(M.whiteCount == 2 && isPawn(M.whiteKinds[0]) && M.blackCount == 0);
     TablePlacement p = normalisePlacement<M, WHITE>(first, second, ep, invert);
     return indexKingsAndTwoPieces<V1806, false, P, P>(p.K, p.w[0], p.w[1], p.k);
 }
 
-template <TableMen M> uint64_t recipeKppkBlack(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
+template <TableMen M>
+uint64_t recipeKppkBlack(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
 {
     static_assert(M.whiteCount == 2 && isPawn(M.whiteKinds[0]) && M.blackCount == 0);
     TablePlacement p = normalisePlacement<M, BLACK>(first, second, ep, invert);
@@ -265,20 +292,23 @@ template <TableMen M> uint64_t recipeKppkBlack(const int32_t* first, const int32
 template <TableMen M>
 uint64_t recipeKppkpWhite(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
 {
-    static_assert(M.whiteCount == 2 && isPawn(M.whiteKinds[0]) && M.blackCount == 1 && isPawn(M.blackKinds[0]));
+    static_assert(M.whiteCount == 2 && isPawn(M.whiteKinds[0]) && M.blackCount == 1 &&
+                  isPawn(M.blackKinds[0]));
     TablePlacement p = normalisePlacement<M, WHITE>(first, second, ep, invert);
     if (p.ep == noEnPassantSquare) {
         uint64_t group = indexKingsAndTwoPieces<V1806, false, P, P>(p.K, p.w[0], p.w[1], p.k);
         return group * 46 + pawnDigit(p.b[0], p.w[0], p.w[1]);
     }
     uint64_t normal = groupTotal<V1806, P, P>() * 46;
-    return normal + kingPair<V1806>(p) * 616 + indexEnPassant2v1WhiteToMove(p.w[0], p.w[1], p.b[0], p.ep);
+    return normal + kingPair<V1806>(p) * 616 +
+           indexEnPassant2v1WhiteToMove(p.w[0], p.w[1], p.b[0], p.ep);
 }
 
 template <TableMen M>
 uint64_t recipeKppkpBlack(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
 {
-    static_assert(M.whiteCount == 2 && isPawn(M.whiteKinds[0]) && M.blackCount == 1 && isPawn(M.blackKinds[0]));
+    static_assert(M.whiteCount == 2 && isPawn(M.whiteKinds[0]) && M.blackCount == 1 &&
+                  isPawn(M.blackKinds[0]));
     TablePlacement p = normalisePlacement<M, BLACK>(first, second, ep, invert);
     if (p.ep == noEnPassantSquare) {
         uint64_t group = indexKingsAndOnePiece<V1806, true, P>(p.K, p.b[0], p.k);
@@ -286,14 +316,16 @@ uint64_t recipeKppkpBlack(const int32_t* first, const int32_t* second, int32_t e
     }
     uint64_t normal = groupTotal<V1806, P>() * 1081;
     int32_t low = p.w[0] < p.w[1] ? p.w[0] : p.w[1], high = p.w[0] < p.w[1] ? p.w[1] : p.w[0];
-    return normal + kingPair<V1806>(p) * 616 + indexEnPassant2v1BlackToMove(low, high, p.b[0], p.ep);
+    return normal + kingPair<V1806>(p) * 616 +
+           indexEnPassant2v1BlackToMove(low, high, p.b[0], p.ep);
 }
 
 // kppkX: two white pawns against a piece.
 template <TableMen M>
 uint64_t recipeKppkXWhite(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
 {
-    static_assert(M.whiteCount == 2 && isPawn(M.whiteKinds[0]) && M.blackCount == 1 && !isPawn(M.blackKinds[0]));
+    static_assert(M.whiteCount == 2 && isPawn(M.whiteKinds[0]) && M.blackCount == 1 &&
+                  !isPawn(M.blackKinds[0]));
     TablePlacement p = normalisePlacement<M, WHITE>(first, second, ep, invert);
     uint64_t group = indexKingsAndTwoPieces<V1806, false, P, P>(p.K, p.w[0], p.w[1], p.k);
     return group * 60 + pieceDigit(p.b[0], p.K, p.k, p.w[0], p.w[1]);
@@ -302,7 +334,8 @@ uint64_t recipeKppkXWhite(const int32_t* first, const int32_t* second, int32_t e
 template <TableMen M>
 uint64_t recipeKppkXBlack(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
 {
-    static_assert(M.whiteCount == 2 && isPawn(M.whiteKinds[0]) && M.blackCount == 1 && !isPawn(M.blackKinds[0]));
+    static_assert(M.whiteCount == 2 && isPawn(M.whiteKinds[0]) && M.blackCount == 1 &&
+                  !isPawn(M.blackKinds[0]));
     TablePlacement p = normalisePlacement<M, BLACK>(first, second, ep, invert);
     uint64_t group = indexKingsAndOnePiece<V1806, false, M.blackKinds[0]>(p.K, p.b[0], p.k);
     return group * 1128 + pawnPairDigit(p.w[0], p.w[1]);
@@ -313,10 +346,12 @@ uint64_t recipeKppkXBlack(const int32_t* first, const int32_t* second, int32_t e
 template <TableMen M>
 uint64_t recipeKXpkpWhite(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
 {
-    static_assert(M.whiteCount == 2 && isPawn(M.whiteKinds[1]) && M.blackCount == 1 && isPawn(M.blackKinds[0]));
+    static_assert(M.whiteCount == 2 && isPawn(M.whiteKinds[1]) && M.blackCount == 1 &&
+                  isPawn(M.blackKinds[0]));
     TablePlacement p = normalisePlacement<M, WHITE>(first, second, ep, invert);
     if (p.ep == noEnPassantSquare) {
-        uint64_t group = indexKingsAndTwoPieces<V1806, false, M.whiteKinds[0], P>(p.K, p.w[0], p.w[1], p.k);
+        uint64_t group =
+            indexKingsAndTwoPieces<V1806, false, M.whiteKinds[0], P>(p.K, p.w[0], p.w[1], p.k);
         return group * 47 + pawnDigit(p.b[0], p.w[1]);
     }
     uint64_t normal = groupTotal<V1806, M.whiteKinds[0], P>() * 47;
@@ -328,31 +363,37 @@ uint64_t recipeKXpkpWhite(const int32_t* first, const int32_t* second, int32_t e
 template <TableMen M>
 uint64_t recipeKXpkpBlack(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
 {
-    static_assert(M.whiteCount == 2 && isPawn(M.whiteKinds[1]) && M.blackCount == 1 && isPawn(M.blackKinds[0]));
+    static_assert(M.whiteCount == 2 && isPawn(M.whiteKinds[1]) && M.blackCount == 1 &&
+                  isPawn(M.blackKinds[0]));
     TablePlacement p = normalisePlacement<M, BLACK>(first, second, ep, invert);
     if (p.ep == noEnPassantSquare) {
         uint64_t group = indexKingsAndOnePiece<V1806, true, P>(p.K, p.b[0], p.k);
-        return group * 2820 + pieceDigit(p.w[0], p.K, p.k, p.w[1], p.b[0]) * 47 + pawnDigit(p.w[1], p.b[0]);
+        return group * 2820 + pieceDigit(p.w[0], p.K, p.k, p.w[1], p.b[0]) * 47 +
+               pawnDigit(p.w[1], p.b[0]);
     }
     uint64_t normal = groupTotal<V1806, P>() * 2820;
     uint64_t piece = pieceDigit(p.w[0], p.K, p.k, p.w[1], p.b[0], p.ep, p.ep - 8);
-    return normal + (kingPair<V1806>(p) * 58 + piece) * 14 + indexEnPassant1v1BlackToMove(p.w[1], p.b[0], p.ep);
+    return normal + (kingPair<V1806>(p) * 58 + piece) * 14 +
+           indexEnPassant1v1BlackToMove(p.w[1], p.b[0], p.ep);
 }
 
 // kXpkY: a piece and pawn against a piece.
 template <TableMen M>
 uint64_t recipeKXpkYWhite(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
 {
-    static_assert(M.whiteCount == 2 && isPawn(M.whiteKinds[1]) && M.blackCount == 1 && !isPawn(M.blackKinds[0]));
+    static_assert(M.whiteCount == 2 && isPawn(M.whiteKinds[1]) && M.blackCount == 1 &&
+                  !isPawn(M.blackKinds[0]));
     TablePlacement p = normalisePlacement<M, WHITE>(first, second, ep, invert);
-    uint64_t group = indexKingsAndTwoPieces<V1806, false, M.whiteKinds[0], P>(p.K, p.w[0], p.w[1], p.k);
+    uint64_t group =
+        indexKingsAndTwoPieces<V1806, false, M.whiteKinds[0], P>(p.K, p.w[0], p.w[1], p.k);
     return group * 60 + pieceDigit(p.b[0], p.K, p.k, p.w[0], p.w[1]);
 }
 
 template <TableMen M>
 uint64_t recipeKXpkYBlack(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
 {
-    static_assert(M.whiteCount == 2 && isPawn(M.whiteKinds[1]) && M.blackCount == 1 && !isPawn(M.blackKinds[0]));
+    static_assert(M.whiteCount == 2 && isPawn(M.whiteKinds[1]) && M.blackCount == 1 &&
+                  !isPawn(M.blackKinds[0]));
     TablePlacement p = normalisePlacement<M, BLACK>(first, second, ep, invert);
     uint64_t group = indexKingsAndOnePiece<V1806, false, M.blackKinds[0]>(p.K, p.b[0], p.k);
     return group * 2880 + pieceDigit(p.w[0], p.K, p.k, p.w[1], p.b[0]) * 48 + pawnDigit(p.w[1]);
@@ -362,18 +403,19 @@ uint64_t recipeKXpkYBlack(const int32_t* first, const int32_t* second, int32_t e
 template <TableMen M>
 uint64_t recipeKXYkpWhite(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
 {
-    static_assert(M.whiteCount == 2 && !isPawn(M.whiteKinds[1]) && M.blackCount == 1 && isPawn(M.blackKinds[0]));
+    static_assert(M.whiteCount == 2 && !isPawn(M.whiteKinds[1]) && M.blackCount == 1 &&
+                  isPawn(M.blackKinds[0]));
     TablePlacement p = normalisePlacement<M, WHITE>(first, second, ep, invert);
-    uint64_t group =
-        indexKingsAndTwoPieces<V1806, false, M.whiteKinds[0], M.whiteKinds[1]>(p.K, p.w[0], p.w[1], p.k);
+    uint64_t group = indexKingsAndTwoPieces<V1806, false, M.whiteKinds[0], M.whiteKinds[1]>(
+        p.K, p.w[0], p.w[1], p.k);
     return group * 48 + pawnDigit(p.b[0]);
 }
 
 template <TableMen M>
 uint64_t recipeKXXkpBlack(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
 {
-    static_assert(M.whiteCount == 2 && M.whiteKinds[0] == M.whiteKinds[1] && !isPawn(M.whiteKinds[1]) &&
-                  M.blackCount == 1 && isPawn(M.blackKinds[0]));
+    static_assert(M.whiteCount == 2 && M.whiteKinds[0] == M.whiteKinds[1] &&
+                  !isPawn(M.whiteKinds[1]) && M.blackCount == 1 && isPawn(M.blackKinds[0]));
     TablePlacement p = normalisePlacement<M, BLACK>(first, second, ep, invert);
     uint64_t group = indexKingsAndOnePiece<V1806, true, P>(p.K, p.b[0], p.k);
     return group * 1830 + piecePairDigit(p.w[0], p.w[1], p.K, p.k, p.b[0]);
@@ -382,11 +424,12 @@ uint64_t recipeKXXkpBlack(const int32_t* first, const int32_t* second, int32_t e
 template <TableMen M>
 uint64_t recipeKXYkpBlack(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
 {
-    static_assert(M.whiteCount == 2 && M.whiteKinds[0] != M.whiteKinds[1] && !isPawn(M.whiteKinds[1]) &&
-                  M.blackCount == 1 && isPawn(M.blackKinds[0]));
+    static_assert(M.whiteCount == 2 && M.whiteKinds[0] != M.whiteKinds[1] &&
+                  !isPawn(M.whiteKinds[1]) && M.blackCount == 1 && isPawn(M.blackKinds[0]));
     TablePlacement p = normalisePlacement<M, BLACK>(first, second, ep, invert);
     uint64_t group = indexKingsAndOnePiece<V1806, true, P>(p.K, p.b[0], p.k);
-    return group * 3660 + pieceDigit(p.w[0], p.K, p.k, p.b[0]) * 60 + pieceDigit(p.w[1], p.K, p.k, p.b[0], p.w[0]);
+    return group * 3660 + pieceDigit(p.w[0], p.K, p.k, p.b[0]) * 60 +
+           pieceDigit(p.w[1], p.K, p.k, p.b[0], p.w[0]);
 }
 
 // kpppk: three white pawns.
@@ -410,15 +453,18 @@ uint64_t recipeKpppkBlack(const int32_t* first, const int32_t* second, int32_t e
 template <TableMen M>
 uint64_t recipeKXppkWhite(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
 {
-    static_assert(M.whiteCount == 3 && !isPawn(M.whiteKinds[0]) && isPawn(M.whiteKinds[1]) && M.blackCount == 0);
+    static_assert(M.whiteCount == 3 && !isPawn(M.whiteKinds[0]) && isPawn(M.whiteKinds[1]) &&
+                  M.blackCount == 0);
     TablePlacement p = normalisePlacement<M, WHITE>(first, second, ep, invert);
-    return indexKingsAndThreePieces<V1806, false, M.whiteKinds[0], P, P>(p.K, p.w[0], p.w[1], p.w[2], p.k);
+    return indexKingsAndThreePieces<V1806, false, M.whiteKinds[0], P, P>(p.K, p.w[0], p.w[1],
+                                                                         p.w[2], p.k);
 }
 
 template <TableMen M>
 uint64_t recipeKXppkBlack(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
 {
-    static_assert(M.whiteCount == 3 && !isPawn(M.whiteKinds[0]) && isPawn(M.whiteKinds[1]) && M.blackCount == 0);
+    static_assert(M.whiteCount == 3 && !isPawn(M.whiteKinds[0]) && isPawn(M.whiteKinds[1]) &&
+                  M.blackCount == 0);
     TablePlacement p = normalisePlacement<M, BLACK>(first, second, ep, invert);
     uint64_t group = indexKingsAndTwoPieces<V1806, true, WP, WP>(p.K, p.w[1], p.w[2], p.k);
     return group * 60 + pieceDigit(p.w[0], p.K, p.k, p.w[1], p.w[2]);
@@ -428,17 +474,18 @@ uint64_t recipeKXppkBlack(const int32_t* first, const int32_t* second, int32_t e
 template <TableMen M>
 uint64_t recipeKXYpkWhite(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
 {
-    static_assert(M.whiteCount == 3 && !isPawn(M.whiteKinds[1]) && isPawn(M.whiteKinds[2]) && M.blackCount == 0);
+    static_assert(M.whiteCount == 3 && !isPawn(M.whiteKinds[1]) && isPawn(M.whiteKinds[2]) &&
+                  M.blackCount == 0);
     TablePlacement p = normalisePlacement<M, WHITE>(first, second, ep, invert);
-    return indexKingsAndThreePieces<V1806, false, M.whiteKinds[0], M.whiteKinds[1], P>(p.K, p.w[0], p.w[1],
-                                                                                         p.w[2], p.k);
+    return indexKingsAndThreePieces<V1806, false, M.whiteKinds[0], M.whiteKinds[1], P>(
+        p.K, p.w[0], p.w[1], p.w[2], p.k);
 }
 
 template <TableMen M>
 uint64_t recipeKXXpkBlack(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
 {
-    static_assert(M.whiteCount == 3 && M.whiteKinds[0] == M.whiteKinds[1] && !isPawn(M.whiteKinds[1]) &&
-                  isPawn(M.whiteKinds[2]) && M.blackCount == 0);
+    static_assert(M.whiteCount == 3 && M.whiteKinds[0] == M.whiteKinds[1] &&
+                  !isPawn(M.whiteKinds[1]) && isPawn(M.whiteKinds[2]) && M.blackCount == 0);
     TablePlacement p = normalisePlacement<M, BLACK>(first, second, ep, invert);
     uint64_t group = indexKingsAndOnePiece<V1806, true, WP>(p.K, p.w[2], p.k);
     return group * 1830 + piecePairDigit(p.w[0], p.w[1], p.K, p.k, p.w[2]);
@@ -447,34 +494,35 @@ uint64_t recipeKXXpkBlack(const int32_t* first, const int32_t* second, int32_t e
 template <TableMen M>
 uint64_t recipeKXYpkBlack(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
 {
-    static_assert(M.whiteCount == 3 && M.whiteKinds[0] != M.whiteKinds[1] && !isPawn(M.whiteKinds[1]) &&
-                  isPawn(M.whiteKinds[2]) && M.blackCount == 0);
+    static_assert(M.whiteCount == 3 && M.whiteKinds[0] != M.whiteKinds[1] &&
+                  !isPawn(M.whiteKinds[1]) && isPawn(M.whiteKinds[2]) && M.blackCount == 0);
     TablePlacement p = normalisePlacement<M, BLACK>(first, second, ep, invert);
     uint64_t group = indexKingsAndOnePiece<V1806, true, WP>(p.K, p.w[2], p.k);
-    return group * 3660 + pieceDigit(p.w[0], p.K, p.k, p.w[2]) * 60 + pieceDigit(p.w[1], p.K, p.k, p.w[2], p.w[0]);
+    return group * 3660 + pieceDigit(p.w[0], p.K, p.k, p.w[2]) * 60 +
+           pieceDigit(p.w[1], p.K, p.k, p.w[2], p.w[0]);
 }
 
-}  // namespace
+} // namespace
 
 // The members: each named function is its family's recipe for the table's men.
-#define DEFINE_INDEX_FUNCTIONS(id, Name, name, whiteRecipe, blackRecipe)                                  \
-    uint64_t index##Name##WhiteToMove(const int32_t* firstSide, const int32_t* secondSide, int32_t ep,    \
-                                      int32_t invert)                                                   \
-    {                                                                                                   \
-        return whiteRecipe<tableMenOf(name)>(firstSide, secondSide, ep, invert);                        \
-    }                                                                                                   \
-    uint64_t index##Name##BlackToMove(const int32_t* firstSide, const int32_t* secondSide, int32_t ep,    \
-                                      int32_t invert)                                                   \
-    {                                                                                                   \
-        return blackRecipe<tableMenOf(name)>(firstSide, secondSide, ep, invert);                        \
+#define DEFINE_INDEX_FUNCTIONS(id, Name, name, whiteRecipe, blackRecipe)                           \
+    uint64_t index##Name##WhiteToMove(const int32_t* firstSide, const int32_t* secondSide,         \
+                                      int32_t ep, int32_t invert)                                  \
+    {                                                                                              \
+        return whiteRecipe<tableMenOf(name)>(firstSide, secondSide, ep, invert);                   \
+    }                                                                                              \
+    uint64_t index##Name##BlackToMove(const int32_t* firstSide, const int32_t* secondSide,         \
+                                      int32_t ep, int32_t invert)                                  \
+    {                                                                                              \
+        return blackRecipe<tableMenOf(name)>(firstSide, secondSide, ep, invert);                   \
     }
 TABLES_UP_TO_FIVE_MEN(DEFINE_INDEX_FUNCTIONS)
 #undef DEFINE_INDEX_FUNCTIONS
 
-#define LIST_INDEX_FUNCTIONS(id, Name, name, whiteRecipe, blackRecipe) \
+#define LIST_INDEX_FUNCTIONS(id, Name, name, whiteRecipe, blackRecipe)                             \
     {id, name, {index##Name##WhiteToMove, index##Name##BlackToMove}},
 static const TableIndexFunctions upToFiveMen[] = {TABLES_UP_TO_FIVE_MEN(LIST_INDEX_FUNCTIONS)};
 #undef LIST_INDEX_FUNCTIONS
 
-const TableIndexFunctionList indexFunctionsUpToFiveMen = {upToFiveMen,
-                                                          (int32_t)(sizeof upToFiveMen / sizeof upToFiveMen[0])};
+const TableIndexFunctionList indexFunctionsUpToFiveMen = {
+    upToFiveMen, (int32_t)(sizeof upToFiveMen / sizeof upToFiveMen[0])};

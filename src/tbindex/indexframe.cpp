@@ -21,12 +21,18 @@ static bool isExcludedSquare(int kind, int s, int k)
     int df = fileOf(k) - fileOf(s), dr = rankOf(k) - rankOf(s);
     int adf = df < 0 ? -df : df, adr = dr < 0 ? -dr : dr;
     switch (kind) {
-    case movingPawn: return dr == 1 && adf == 1;  // it would capture the king next move
-    case movingKnight: return (adf == 1 && adr == 2) || (adf == 2 && adr == 1);
-    case movingBishop: return adf == 1 && adr == 1;
-    case movingRook: return adf + adr == 1;
-    case movingQueen: return adf <= 1 && adr <= 1;
-    default: return false;
+    case movingPawn:
+        return dr == 1 && adf == 1; // it would capture the king next move
+    case movingKnight:
+        return (adf == 1 && adr == 2) || (adf == 2 && adr == 1);
+    case movingBishop:
+        return adf == 1 && adr == 1;
+    case movingRook:
+        return adf + adr == 1;
+    case movingQueen:
+        return adf <= 1 && adr <= 1;
+    default:
+        return false;
     }
 }
 
@@ -56,7 +62,8 @@ static uint64_t triplesOf(uint64_t n) { return n < 3 ? 0 : n * (n - 1) * (n - 2)
 // Walks the king pairs in index order, storing each block's first value and
 // summing the block sizes; blockSize gives the size for one pair.
 template <typename BlockSize>
-static void fillBases(uint64_t* bases, const KingPairTable& kingPairTable, uint64_t* total, BlockSize blockSize)
+static void fillBases(uint64_t* bases, const KingPairTable& kingPairTable, uint64_t* total,
+                      BlockSize blockSize)
 {
     uint64_t sum = 0;
     for (int K = 0; K < 64; K++)
@@ -73,7 +80,8 @@ static void fillBases(uint64_t* bases, const KingPairTable& kingPairTable, uint6
 void buildOnePieceBases(uint64_t* bases, const KingPairTable& kingPairTable, const uint8_t* counts,
                         const uint8_t* ordinals, uint64_t* total)
 {
-    fillBases(bases, kingPairTable, total, [&](int K, int k) { return squaresForMan(K, k, counts, ordinals); });
+    fillBases(bases, kingPairTable, total,
+              [&](int K, int k) { return squaresForMan(K, k, counts, ordinals); });
 }
 
 void buildTwoPieceBases(uint64_t* bases, const KingPairTable& kingPairTable, const uint8_t* counts1,
@@ -87,9 +95,10 @@ void buildTwoPieceBases(uint64_t* bases, const KingPairTable& kingPairTable, con
     });
 }
 
-void buildThreePieceBases(uint64_t* bases, const KingPairTable& kingPairTable, const uint8_t* counts1,
-                          const uint8_t* ordinals1, const uint8_t* counts2, const uint8_t* ordinals2,
-                          const uint8_t* counts3, const uint8_t* ordinals3, uint64_t* total)
+void buildThreePieceBases(uint64_t* bases, const KingPairTable& kingPairTable,
+                          const uint8_t* counts1, const uint8_t* ordinals1, const uint8_t* counts2,
+                          const uint8_t* ordinals2, const uint8_t* counts3,
+                          const uint8_t* ordinals3, uint64_t* total)
 {
     bool firstPair = ordinals1 == ordinals2, secondPair = ordinals2 == ordinals3;
     fillBases(bases, kingPairTable, total, [&](int K, int k) {
@@ -116,11 +125,12 @@ static void buildCombination(int variant, int t1, int t2, int t3)
     if (t2 == NO_KIND)
         buildOnePieceBases(bases, pairs, legalSquareCount[t1], squareOrdinal[t1], total);
     else if (t3 == NO_KIND)
-        buildTwoPieceBases(bases, pairs, legalSquareCount[t1], squareOrdinal[t1], legalSquareCount[t2],
-                           squareOrdinal[t2], total);
+        buildTwoPieceBases(bases, pairs, legalSquareCount[t1], squareOrdinal[t1],
+                           legalSquareCount[t2], squareOrdinal[t2], total);
     else
-        buildThreePieceBases(bases, pairs, legalSquareCount[t1], squareOrdinal[t1], legalSquareCount[t2],
-                             squareOrdinal[t2], legalSquareCount[t3], squareOrdinal[t3], total);
+        buildThreePieceBases(bases, pairs, legalSquareCount[t1], squareOrdinal[t1],
+                             legalSquareCount[t2], squareOrdinal[t2], legalSquareCount[t3],
+                             squareOrdinal[t3], total);
     kingPairBase[variant][combination] = bases;
 }
 

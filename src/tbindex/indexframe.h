@@ -91,7 +91,8 @@ inline constexpr KingPairTable kingPairIndex462 = [] {
     int next = 0;
     for (int K = 0; K < 64; K++)
         for (int k = 0; k < 64; k++) {
-            bool legal = inTriangle[K] && !kingsTouch(K, k) && (offDiagonal[K] || onOrBelowDiagonal[k]);
+            bool legal =
+                inTriangle[K] && !kingsTouch(K, k) && (offDiagonal[K] || onOrBelowDiagonal[k]);
             t[K][k] = legal ? next++ : illegalKingPair;
         }
     return t;
@@ -117,15 +118,15 @@ inline constexpr const KingPairTable* kingPairTables[2] = {&kingPairIndex462, &k
 // depend on the waiting king (the king of the side not to move), whose own
 // square is always left out.
 enum EnumerationKind {
-    waitingPawn = 0,   // a2-h7, a pawn of the side not to move
-    movingPawn = 1,    // a2-h7 but the two squares from which it attacks the waiting king
-    movingKnight = 2,  // not a knight's move away from the waiting king
-    movingBishop = 3,  // not a diagonal neighbour of the waiting king
-    movingRook = 4,    // not an orthogonal neighbour of the waiting king
-    movingQueen = 5    // not a neighbour of the waiting king
+    waitingPawn = 0,  // a2-h7, a pawn of the side not to move
+    movingPawn = 1,   // a2-h7 but the two squares from which it attacks the waiting king
+    movingKnight = 2, // not a knight's move away from the waiting king
+    movingBishop = 3, // not a diagonal neighbour of the waiting king
+    movingRook = 4,   // not an orthogonal neighbour of the waiting king
+    movingQueen = 5   // not a neighbour of the waiting king
 };
 constexpr int ENUMERATION_KIND_COUNT = 6;
-constexpr int NO_KIND = 6;  // fills the unused kind slots of a combination
+constexpr int NO_KIND = 6; // fills the unused kind slots of a combination
 
 // squareOrdinal[kind][waitingKing * 64 + square]: the rank of the square
 // among the kind's allowed squares (ascending from 0), 255 when excluded.
@@ -158,6 +159,7 @@ void buildOnePieceBases(uint64_t* bases, const KingPairTable& kingPairTable, con
 void buildTwoPieceBases(uint64_t* bases, const KingPairTable& kingPairTable, const uint8_t* counts1,
                         const uint8_t* ordinals1, const uint8_t* counts2, const uint8_t* ordinals2,
                         uint64_t* total);
-void buildThreePieceBases(uint64_t* bases, const KingPairTable& kingPairTable, const uint8_t* counts1,
-                          const uint8_t* ordinals1, const uint8_t* counts2, const uint8_t* ordinals2,
-                          const uint8_t* counts3, const uint8_t* ordinals3, uint64_t* total);
+void buildThreePieceBases(uint64_t* bases, const KingPairTable& kingPairTable,
+                          const uint8_t* counts1, const uint8_t* ordinals1, const uint8_t* counts2,
+                          const uint8_t* ordinals2, const uint8_t* counts3,
+                          const uint8_t* ordinals3, uint64_t* total);

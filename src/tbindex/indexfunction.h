@@ -30,8 +30,8 @@ typedef uint64_t (*TablebaseIndexFunction)(const int32_t* firstSide, const int32
 
 // One table's pair of index functions, [0] white to move, [1] black to move.
 struct TableIndexFunctions {
-    int32_t tableId;          // the table's record in tablebaseDescriptors
-    const char* tableName;    // must equal that record's tableName
+    int32_t tableId;       // the table's record in tablebaseDescriptors
+    const char* tableName; // must equal that record's tableName
     TablebaseIndexFunction functions[2];
 };
 
@@ -45,5 +45,5 @@ extern const TableIndexFunctionList indexFunctionsUpToFiveMen;
 extern const TableIndexFunctionList indexFunctionsSixMen;
 
 // Every list, for attachIndexFunctions.
-inline const TableIndexFunctionList* const tableIndexFunctionLists[] = {
-    &indexFunctionsUpToFiveMen, &indexFunctionsSixMen};
+inline const TableIndexFunctionList* const tableIndexFunctionLists[] = {&indexFunctionsUpToFiveMen,
+                                                                        &indexFunctionsSixMen};

@@ -43,29 +43,46 @@ inline uint64_t combineLikePair(uint64_t a, uint64_t b)
 
 inline uint64_t combineLikeTriple(uint64_t a, uint64_t b, uint64_t c)
 {
-    if (a > b) { uint64_t t = a; a = b; b = t; }
-    if (b > c) { uint64_t t = b; b = c; c = t; }
-    if (a > b) { uint64_t t = a; a = b; b = t; }
+    if (a > b) {
+        uint64_t t = a;
+        a = b;
+        b = t;
+    }
+    if (b > c) {
+        uint64_t t = b;
+        b = c;
+        c = t;
+    }
+    if (a > b) {
+        uint64_t t = a;
+        a = b;
+        b = t;
+    }
     return a + choose2(b) + choose3(c);
 }
 
 // Index of the pair (K, k) in the variant's king-pair table.
-template <int Variant> inline int kingPairOf(int K, int k)
+template <int Variant>
+inline int kingPairOf(int K, int k)
 {
     return (*kingPairTables[Variant])[K][k];
 }
 
 // The block's first value: kingPairBase of the combination at the king pair.
-template <int Variant, int T1, int T2 = NO_KIND, int T3 = NO_KIND> inline uint64_t groupBase(int K, int k)
+template <int Variant, int T1, int T2 = NO_KIND, int T3 = NO_KIND>
+inline uint64_t groupBase(int K, int k)
 {
     return kingPairBase[Variant][combinationIndex(T1, T2, T3)][kingPairOf<Variant>(K, k)];
 }
 
-template <int Variant, bool Turned, int T1> inline uint64_t indexKingsAndOnePiece(int K, int x1, int k)
+template <int Variant, bool Turned, int T1>
+inline uint64_t indexKingsAndOnePiece(int K, int x1, int k)
 {
     // 1. Turn the board when the member asks for it.
     if (Turned) {
-        K ^= 56; x1 ^= 56; k ^= 56;
+        K ^= 56;
+        x1 ^= 56;
+        k ^= 56;
     }
     // 2. The king pair's block, then the man's rank within it.
     return groupBase<Variant, T1>(K, k) + manRank(T1, K, k, x1);
@@ -77,7 +94,10 @@ inline uint64_t indexKingsAndTwoPieces(int K, int x1, int x2, int k)
     static_assert(T1 >= T2, "kinds in descending order");
     // 1. Turn the board when the member asks for it.
     if (Turned) {
-        K ^= 56; x1 ^= 56; x2 ^= 56; k ^= 56;
+        K ^= 56;
+        x1 ^= 56;
+        x2 ^= 56;
+        k ^= 56;
     }
     // 2. The king pair's block.
     uint64_t base = groupBase<Variant, T1, T2>(K, k);
@@ -95,14 +115,19 @@ inline uint64_t indexKingsAndThreePieces(int K, int x1, int x2, int x3, int k)
     static_assert(T1 >= T2 && T2 >= T3, "kinds in descending order");
     // 1. Turn the board when the member asks for it.
     if (Turned) {
-        K ^= 56; x1 ^= 56; x2 ^= 56; x3 ^= 56; k ^= 56;
+        K ^= 56;
+        x1 ^= 56;
+        x2 ^= 56;
+        x3 ^= 56;
+        k ^= 56;
     }
     // 2. The king pair's block.
     uint64_t base = groupBase<Variant, T1, T2, T3>(K, k);
     // 3. A like pair is the more significant part and the single man the
     // less significant one; three different kinds run lowest kind first.
     if constexpr (T1 == T2 && T2 == T3) {
-        return base + combineLikeTriple(manRank(T1, K, k, x1), manRank(T1, K, k, x2), manRank(T1, K, k, x3));
+        return base + combineLikeTriple(manRank(T1, K, k, x1), manRank(T1, K, k, x2),
+                                        manRank(T1, K, k, x3));
     } else if constexpr (T2 == T3) {
         uint64_t pair = combineLikePair(manRank(T2, K, k, x2), manRank(T2, K, k, x3));
         return base + manRank(T1, K, k, x1) + manRange(T1, K, k) * pair;
@@ -111,6 +136,7 @@ inline uint64_t indexKingsAndThreePieces(int K, int x1, int x2, int x3, int k)
         return base + manRank(T3, K, k, x3) + manRange(T3, K, k) * pair;
     } else {
         return base + manRank(T3, K, k, x3) +
-               manRange(T3, K, k) * (manRank(T2, K, k, x2) + manRange(T2, K, k) * manRank(T1, K, k, x1));
+               manRange(T3, K, k) *
+                   (manRank(T2, K, k, x2) + manRange(T2, K, k) * manRank(T1, K, k, x1));
     }
 }

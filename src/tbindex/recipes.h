@@ -56,7 +56,8 @@ constexpr int32_t kindOfLetter(char letter)
 
 // Reads a table name such as "kbbnk": the j-th letter of one kind takes the
 // j-th slot of that kind (w1 = bishop slot 6, w2 = slot 7, w3 = knight slot 3).
-template <size_t N> constexpr TableMen tableMenOf(const char (&name)[N])
+template <size_t N>
+constexpr TableMen tableMenOf(const char (&name)[N])
 {
     TableMen men;
     int side = -1;
@@ -84,11 +85,11 @@ template <size_t N> constexpr TableMen tableMenOf(const char (&name)[N])
 
 // A placement after normalisation.
 struct TablePlacement {
-    int32_t K;     // king of the side to move
-    int32_t k;     // the other king
-    int32_t w[3];  // white's men in name order (w1, w2, w3)
-    int32_t b[3];  // black's men in name order (b1, b2, b3)
-    int32_t ep;    // en-passant square, or noEnPassantSquare
+    int32_t K;    // king of the side to move
+    int32_t k;    // the other king
+    int32_t w[3]; // white's men in name order (w1, w2, w3)
+    int32_t b[3]; // black's men in name order (b1, b2, b3)
+    int32_t ep;   // en-passant square, or noEnPassantSquare
 };
 
 // Reads the table's men from the two square arrays (the first holds the
@@ -100,7 +101,8 @@ struct TablePlacement {
 // to bring the moving king to files a-d, and the ranks too when invert is
 // set, so that the table's white moves up the board.
 template <TableMen M, int SideToMove>
-inline TablePlacement normalisePlacement(const int32_t* first, const int32_t* second, int32_t ep, int32_t invert)
+inline TablePlacement normalisePlacement(const int32_t* first, const int32_t* second, int32_t ep,
+                                         int32_t invert)
 {
     TablePlacement p;
     p.K = SideToMove == WHITE ? first[15] : second[15];
@@ -141,27 +143,31 @@ inline TablePlacement normalisePlacement(const int32_t* first, const int32_t* se
 }
 
 // Number of the given squares below x.
-template <typename... Squares> inline uint32_t countBelow(int32_t x, Squares... squares)
+template <typename... Squares>
+inline uint32_t countBelow(int32_t x, Squares... squares)
 {
-    (void)x;  // unused when the set is empty
+    (void)x; // unused when the set is empty
     return (0u + ... + (uint32_t)(squares < x));
 }
 
 // Digits are 64-bit so that the recipes compose in 64-bit arithmetic.
 // Piece digit p(x; S): the square less the squares of S below it, radix 64 - |S|.
-template <typename... Squares> inline uint64_t pieceDigit(int32_t x, Squares... skipped)
+template <typename... Squares>
+inline uint64_t pieceDigit(int32_t x, Squares... skipped)
 {
     return (uint64_t)(x - (int32_t)countBelow(x, skipped...));
 }
 
 // Pawn digit q(x; S): the same on a2-h7, radix 48 - |S|.
-template <typename... Squares> inline uint64_t pawnDigit(int32_t x, Squares... skipped)
+template <typename... Squares>
+inline uint64_t pawnDigit(int32_t x, Squares... skipped)
 {
     return (uint64_t)(x - 8 - (int32_t)countBelow(x, skipped...));
 }
 
 // Like men over one set S: p2, p3, q2, q3.
-template <typename... Squares> inline uint64_t piecePairDigit(int32_t x, int32_t y, Squares... skipped)
+template <typename... Squares>
+inline uint64_t piecePairDigit(int32_t x, int32_t y, Squares... skipped)
 {
     return combineLikePair(pieceDigit(x, skipped...), pieceDigit(y, skipped...));
 }
@@ -169,10 +175,12 @@ template <typename... Squares> inline uint64_t piecePairDigit(int32_t x, int32_t
 template <typename... Squares>
 inline uint64_t pieceTripleDigit(int32_t x, int32_t y, int32_t z, Squares... skipped)
 {
-    return combineLikeTriple(pieceDigit(x, skipped...), pieceDigit(y, skipped...), pieceDigit(z, skipped...));
+    return combineLikeTriple(pieceDigit(x, skipped...), pieceDigit(y, skipped...),
+                             pieceDigit(z, skipped...));
 }
 
-template <typename... Squares> inline uint64_t pawnPairDigit(int32_t x, int32_t y, Squares... skipped)
+template <typename... Squares>
+inline uint64_t pawnPairDigit(int32_t x, int32_t y, Squares... skipped)
 {
     return combineLikePair(pawnDigit(x, skipped...), pawnDigit(y, skipped...));
 }
@@ -180,12 +188,14 @@ template <typename... Squares> inline uint64_t pawnPairDigit(int32_t x, int32_t 
 template <typename... Squares>
 inline uint64_t pawnTripleDigit(int32_t x, int32_t y, int32_t z, Squares... skipped)
 {
-    return combineLikeTriple(pawnDigit(x, skipped...), pawnDigit(y, skipped...), pawnDigit(z, skipped...));
+    return combineLikeTriple(pawnDigit(x, skipped...), pawnDigit(y, skipped...),
+                             pawnDigit(z, skipped...));
 }
 
 // Number of group values of a combination: where a table's en-passant
 // region begins (times the radices of its further digits).
-template <int Variant, int T1, int T2 = NO_KIND, int T3 = NO_KIND> inline uint64_t groupTotal()
+template <int Variant, int T1, int T2 = NO_KIND, int T3 = NO_KIND>
+inline uint64_t groupTotal()
 {
     return enumerationTotal[Variant][combinationIndex(T1, T2, T3)];
 }

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "build_budget.h"
 #include "tablebase/descriptors.h"
 
 namespace {
@@ -37,7 +38,8 @@ PieceCountKey swappedKey(const PieceCountKey& key)
 }
 
 // Calls visit for every key whose ten counts add up to at most four.
-template <typename Visit> void forEachTreeKey(Visit visit)
+template <typename Visit>
+void forEachTreeKey(Visit visit)
 {
     PieceCountKey key;
     auto walk = [&](auto&& self, int level, int left) -> void {
@@ -211,7 +213,7 @@ TEST(MaterialTree, KeysOutsideTheTreeYieldNoTable)
 TEST(MaterialTree, RegisteringOneTableFindsItWithBothColours)
 {
     clearMaterialTree();
-    ASSERT_TRUE(registerTableMaterial(&tablebaseDescriptors[4]));  // krk
+    ASSERT_TRUE(registerTableMaterial(&tablebaseDescriptors[4])); // krk
     PieceCountKey rook = {{0, 0, 0, 1, 0, 0, 0, 0, 0, 0}};
     EXPECT_EQ(findTableId(&rook), 4);
     PieceCountKey blackRook = swappedKey(rook);
@@ -224,7 +226,8 @@ TEST(MaterialTree, EveryTableIsFoundAndSwappedTablesCarryTheMinusSign)
 {
     clearMaterialTree();
     for (int id = 1; id <= TABLEBASE_TABLE_COUNT; id++)
-        ASSERT_TRUE(registerTableMaterial(&tablebaseDescriptors[id])) << tablebaseDescriptors[id].tableName;
+        ASSERT_TRUE(registerTableMaterial(&tablebaseDescriptors[id]))
+            << tablebaseDescriptors[id].tableName;
     for (int id = 1; id <= TABLEBASE_TABLE_COUNT; id++) {
         const TablebaseDescriptor& d = tablebaseDescriptors[id];
         PieceCountKey key = keyOf(d.tableName);
@@ -249,14 +252,14 @@ TEST(MaterialTree, EveryTableIsFoundAndSwappedTablesCarryTheMinusSign)
     int expected = 0;
     for (int id = 1; id <= TABLEBASE_TABLE_COUNT; id++)
         expected += (tablebaseDescriptors[id].flags & symmetricTable) ? 1 : 2;
-    EXPECT_EQ(filled, expected - 1);  // kpkp's two stores share one leaf
+    EXPECT_EQ(filled, expected - 1); // kpkp's two stores share one leaf
     clearMaterialTree();
 }
 
 TEST(MaterialTree, ARepeatedBuildKeepsTheEntries)
 {
     clearMaterialTree();
-    ASSERT_TRUE(registerTableMaterial(&tablebaseDescriptors[24]));  // kbpk
+    ASSERT_TRUE(registerTableMaterial(&tablebaseDescriptors[24])); // kbpk
     MaterialTreeNode* root = materialTreeRoots[1];
     buildMaterialTree();
     EXPECT_EQ(materialTreeRoots[1], root);
@@ -265,13 +268,13 @@ TEST(MaterialTree, ARepeatedBuildKeepsTheEntries)
     clearMaterialTree();
 }
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 TEST(AllocateCountedDeathTest, FailedAllocationEndsTheProgramWithStatusOne)
 {
+    if (addressSanitizerBuild || threadSanitizerBuild)
+        GTEST_SKIP() << "the sanitizer's allocator ends the program itself";
     // No platform can hand out the whole address space.
     volatile size_t everything = SIZE_MAX;
     EXPECT_EXIT(allocateCounted(everything), ::testing::ExitedWithCode(1), "");
 }
-#endif
 
-}  // namespace
+} // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../tbindex/table_placements.h"
+#include "build_budget.h"
 #include "tablebase/descriptors.h"
 #include "tbindex/indexframe.h"
 
@@ -18,7 +19,7 @@ namespace {
 using namespace tbtest;
 
 class TableIndexing : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite()
     {
         buildEnumerationTables();
@@ -52,15 +53,11 @@ TEST_F(TableIndexing, EveryListedTableHasBothFunctionsAndTheOthersNone)
 // index the file's last entry, and no index taken twice among the
 // representative king pairs (different placements there are never
 // equivalent; those with both kings on the diagonal may keep two indices,
-// but never share one with anything else). The sanitizer and i386 builds
-// enumerate the 4-man tables over the representative king pairs only.
+// but never share one with anything else). The sanitizer builds enumerate
+// the 4-man tables over the representative king pairs only.
 TEST_F(TableIndexing, ThreeAndFourManTablesMapEveryLegalPlacementIntoTheirFiles)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__i386__)
-    const bool everyKingPairOfFourMen = false;
-#else
-    const bool everyKingPairOfFourMen = true;
-#endif
+    const bool everyKingPairOfFourMen = perBuild(true, true, false, false);
     for (int id = 1; id <= 35; id++) {
         const TablebaseDescriptor& d = tablebaseDescriptors[id];
         TableMenList men = menOfTable(d.tableName);
@@ -98,11 +95,7 @@ TEST_F(TableIndexing, ThreeAndFourManTablesMapEveryLegalPlacementIntoTheirFiles)
 // count, and sampled placements sharing an index are equivalent.
 TEST_F(TableIndexing, FiveManTablesMapSampledPlacementsIntoTheirFiles)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__i386__)
-    const int samples = 4000;
-#else
-    const int samples = 40000;
-#endif
+    const int samples = perBuild(40000, 20000, 4000, 4000);
     std::mt19937_64 random(145);
     for (int id = 36; id <= 145; id++) {
         const TablebaseDescriptor& d = tablebaseDescriptors[id];
@@ -134,11 +127,7 @@ TEST_F(TableIndexing, FiveManTablesMapSampledPlacementsIntoTheirFiles)
 // below the entry count and to an index of its own.
 TEST_F(TableIndexing, FiveManTablesAreInjectiveOnWholeKingPairSlices)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__i386__)
-    const int slices = 1;
-#else
-    const int slices = 2;
-#endif
+    const int slices = perBuild(2, 1, 1, 1);
     std::mt19937_64 random(5);
     std::vector<uint64_t> indices;
     for (int id = 36; id <= 145; id++) {
@@ -167,8 +156,8 @@ TEST_F(TableIndexing, FiveManTablesAreInjectiveOnWholeKingPairSlices)
                 std::sort(indices.begin(), indices.end());
                 size_t distinct = std::unique(indices.begin(), indices.end()) - indices.begin();
                 EXPECT_EQ(outside, 0u) << d.tableName << " side " << side;
-                EXPECT_EQ(distinct, indices.size()) << d.tableName << " side " << side << " kings " << moving << " "
-                                                    << waiting;
+                EXPECT_EQ(distinct, indices.size())
+                    << d.tableName << " side " << side << " kings " << moving << " " << waiting;
             }
         }
     }
@@ -179,17 +168,24 @@ TEST_F(TableIndexing, FiveManTablesAreInjectiveOnWholeKingPairSlices)
 // file, and the rook and queen checks of krk and kqk six values beyond it.
 TEST_F(TableIndexing, RangesBeyondTheFilesBelongToIllegalPlacements)
 {
-    auto total = [](int t1, int t2 = NO_KIND) { return enumerationTotal[kingPairs1806][combinationIndex(t1, t2)]; };
-    EXPECT_EQ(total(movingPawn, movingPawn) * 46 + 1806 * 616, tablebaseDescriptors[36].entryCounts[0] + 1);
-    EXPECT_EQ(total(movingRook, movingPawn) * 47 + total(movingRook) * 14, tablebaseDescriptors[66].entryCounts[0] + 28);
+    auto total = [](int t1, int t2 = NO_KIND) {
+        return enumerationTotal[kingPairs1806][combinationIndex(t1, t2)];
+    };
+    EXPECT_EQ(total(movingPawn, movingPawn) * 46 + 1806 * 616,
+              tablebaseDescriptors[36].entryCounts[0] + 1);
+    EXPECT_EQ(total(movingRook, movingPawn) * 47 + total(movingRook) * 14,
+              tablebaseDescriptors[66].entryCounts[0] + 28);
     EXPECT_EQ(total(movingQueen, movingPawn) * 47 + total(movingQueen) * 14,
               tablebaseDescriptors[86].entryCounts[0] + 28);
-    EXPECT_EQ(enumerationTotal[kingPairs462][combinationIndex(movingRook)], tablebaseDescriptors[4].entryCounts[0] + 6);
-    EXPECT_EQ(enumerationTotal[kingPairs462][combinationIndex(movingQueen)], tablebaseDescriptors[5].entryCounts[0] + 6);
+    EXPECT_EQ(enumerationTotal[kingPairs462][combinationIndex(movingRook)],
+              tablebaseDescriptors[4].entryCounts[0] + 6);
+    EXPECT_EQ(enumerationTotal[kingPairs462][combinationIndex(movingQueen)],
+              tablebaseDescriptors[5].entryCounts[0] + 6);
     // knk: black to move uses every knight square but the kings', white to
     // move leaves out the knight's checks.
     EXPECT_EQ(tablebaseDescriptors[2].entryCounts[1], 462u * 62);
-    EXPECT_EQ(tablebaseDescriptors[2].entryCounts[0], enumerationTotal[kingPairs462][combinationIndex(movingKnight)]);
+    EXPECT_EQ(tablebaseDescriptors[2].entryCounts[0],
+              enumerationTotal[kingPairs462][combinationIndex(movingKnight)]);
 }
 
-}  // namespace
+} // namespace

@@ -22,7 +22,7 @@ TEST(EnPassantIndex, StatedCaptureConfigurations)
     // d5 and f5 around e5: the lower pawn captures, f5 is free.
     uint64_t v = indexEnPassant2v1WhiteToMove(F5, D5, E5, E6);
     EXPECT_EQ(v % 14, 10u);
-    EXPECT_EQ(v / 14, (uint64_t)(F5 - 8 - 2));  // of the skipped squares only d5 and e5 lie below f5
+    EXPECT_EQ(v / 14, (uint64_t)(F5 - 8 - 2)); // of the skipped squares only d5 and e5 lie below f5
     EXPECT_EQ(indexEnPassant2v1WhiteToMove(D5, F5, E5, E6), v);
 }
 
@@ -30,8 +30,8 @@ TEST(EnPassantIndex, StatedCaptureConfigurations)
 // capturing pawns around it and the free pawns anywhere else.
 struct Situation {
     int e;
-    std::vector<int> movers;   // side to move's pawns
-    std::vector<int> waiters;  // the other side's pawns, the double-stepped one first
+    std::vector<int> movers;  // side to move's pawns
+    std::vector<int> waiters; // the other side's pawns, the double-stepped one first
 };
 
 // Every capture situation with the given pawn counts, the free pawns on
@@ -85,19 +85,27 @@ uint64_t enPassantValue(int which, const Situation& s)
     const std::vector<int>& m = s.movers;
     const std::vector<int>& w = s.waiters;
     switch (which) {
-    case 0: return indexEnPassant1v1WhiteToMove(m[0], w[0], s.e);
-    case 1: return indexEnPassant1v1BlackToMove(w[0], m[0], s.e);
-    case 2: return indexEnPassant2v1WhiteToMove(m[0], m[1], w[0], s.e);
-    case 3: return indexEnPassant2v1BlackToMove(std::min(w[0], w[1]), std::max(w[0], w[1]), m[0], s.e);
-    case 4: return indexEnPassant3v1WhiteToMove(m[0], m[1], m[2], w[0], s.e);
+    case 0:
+        return indexEnPassant1v1WhiteToMove(m[0], w[0], s.e);
+    case 1:
+        return indexEnPassant1v1BlackToMove(w[0], m[0], s.e);
+    case 2:
+        return indexEnPassant2v1WhiteToMove(m[0], m[1], w[0], s.e);
+    case 3:
+        return indexEnPassant2v1BlackToMove(std::min(w[0], w[1]), std::max(w[0], w[1]), m[0], s.e);
+    case 4:
+        return indexEnPassant3v1WhiteToMove(m[0], m[1], m[2], w[0], s.e);
     case 5: {
         int a[3] = {w[0], w[1], w[2]};
         std::sort(a, a + 3);
         return indexEnPassant3v1BlackToMove(a[0], a[1], a[2], m[0], s.e);
     }
-    case 6: return indexEnPassant1v2WhiteToMove(m[0], w[0], w[1], s.e);
-    case 7: return indexEnPassant1v2BlackToMove(w[0], m[0], m[1], s.e);
-    default: return indexEnPassant2v2WhiteToMove(m[0], m[1], w[0], w[1], s.e);
+    case 6:
+        return indexEnPassant1v2WhiteToMove(m[0], w[0], w[1], s.e);
+    case 7:
+        return indexEnPassant1v2BlackToMove(w[0], m[0], m[1], s.e);
+    default:
+        return indexEnPassant2v2WhiteToMove(m[0], m[1], w[0], w[1], s.e);
     }
 }
 
@@ -108,7 +116,7 @@ TEST(EnPassantIndex, EveryFunctionCoversItsRangeWithoutCollisions)
         bool white;
         int movers, waiters;
         uint64_t range;
-    } cases[] = {{0, true, 1, 1, 14},  {1, false, 1, 1, 14},   {2, true, 2, 1, 616},
+    } cases[] = {{0, true, 1, 1, 14},   {1, false, 1, 1, 14},   {2, true, 2, 1, 616},
                  {3, false, 1, 2, 616}, {4, true, 3, 1, 13244}, {5, false, 1, 3, 13244},
                  {6, true, 1, 2, 616},  {7, false, 2, 1, 616},  {8, true, 2, 2, 26488}};
     for (const Case& c : cases) {
@@ -134,4 +142,4 @@ TEST(EnPassantIndex, EveryFunctionCoversItsRangeWithoutCollisions)
     }
 }
 
-}  // namespace
+} // namespace

@@ -6,13 +6,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "build_budget.h"
 #include "tbindex/indexframe.h"
 #include "tbindex/placement.h"
 
 namespace {
 
 class IndexFrame : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { buildEnumerationTables(); }
 };
 
@@ -28,32 +29,36 @@ struct PlacementTables {
     ThreePieces three[2][2][6][6][6] = {};
 };
 
-template <int V, bool T, int T1, int T2, int T3> constexpr void addThree(PlacementTables& t)
+template <int V, bool T, int T1, int T2, int T3>
+constexpr void addThree(PlacementTables& t)
 {
     if constexpr (T1 >= T2 && T2 >= T3)
         t.three[V][T][T1][T2][T3] = &indexKingsAndThreePieces<V, T, T1, T2, T3>;
 }
 
-template <int V, bool T, int T1, int T2> constexpr void addTwo(PlacementTables& t)
+template <int V, bool T, int T1, int T2>
+constexpr void addTwo(PlacementTables& t)
 {
     if constexpr (T1 >= T2) {
         t.two[V][T][T1][T2] = &indexKingsAndTwoPieces<V, T, T1, T2>;
-        [&]<int... T3>(std::integer_sequence<int, T3...>) { (addThree<V, T, T1, T2, T3>(t), ...); }(
-            std::make_integer_sequence<int, 6>());
+        [&]<int... T3>(std::integer_sequence<int, T3...>) { (addThree<V, T, T1, T2, T3>(t), ...); }
+        (std::make_integer_sequence<int, 6>());
     }
 }
 
-template <int V, bool T, int T1> constexpr void addOne(PlacementTables& t)
+template <int V, bool T, int T1>
+constexpr void addOne(PlacementTables& t)
 {
     t.one[V][T][T1] = &indexKingsAndOnePiece<V, T, T1>;
-    [&]<int... T2>(std::integer_sequence<int, T2...>) { (addTwo<V, T, T1, T2>(t), ...); }(
-        std::make_integer_sequence<int, 6>());
+    [&]<int... T2>(std::integer_sequence<int, T2...>) { (addTwo<V, T, T1, T2>(t), ...); }
+    (std::make_integer_sequence<int, 6>());
 }
 
-template <int V, bool T> void addVariant(PlacementTables& t)
+template <int V, bool T>
+void addVariant(PlacementTables& t)
 {
-    [&]<int... T1>(std::integer_sequence<int, T1...>) { (addOne<V, T, T1>(t), ...); }(
-        std::make_integer_sequence<int, 6>());
+    [&]<int... T1>(std::integer_sequence<int, T1...>) { (addOne<V, T, T1>(t), ...); }
+    (std::make_integer_sequence<int, 6>());
 }
 
 const PlacementTables& placementTables()
@@ -80,12 +85,18 @@ bool allowedSquare(int kind, int x, int K, int k)
     int df = fileOf(k) - fileOf(x), dr = rankOf(k) - rankOf(x);
     int adf = std::abs(df), adr = std::abs(dr);
     switch (kind) {
-    case movingPawn: return !(dr == 1 && adf == 1);
-    case movingKnight: return !(adf * adr == 2);
-    case movingBishop: return !(adf == 1 && adr == 1);
-    case movingRook: return adf + adr != 1;
-    case movingQueen: return std::max(adf, adr) != 1;
-    default: return true;
+    case movingPawn:
+        return !(dr == 1 && adf == 1);
+    case movingKnight:
+        return !(adf * adr == 2);
+    case movingBishop:
+        return !(adf == 1 && adr == 1);
+    case movingRook:
+        return adf + adr != 1;
+    case movingQueen:
+        return std::max(adf, adr) != 1;
+    default:
+        return true;
     }
 }
 
@@ -114,7 +125,8 @@ std::vector<Combination> allCombinations()
 // Calls visit(values) for every group placement of the combination with the
 // king pair (K, k): like men as sets of distinct squares, men of different
 // kinds independently (they may share a square in the enumeration).
-template <typename Visit> void forEachGroupPlacement(const Combination& c, int K, int k, Visit visit)
+template <typename Visit>
+void forEachGroupPlacement(const Combination& c, int K, int k, Visit visit)
 {
     const PlacementTables& t = placementTables();
     std::vector<int> squares[3];
@@ -184,9 +196,10 @@ TEST_F(IndexFrame, KingPairTablesNumberTheLegalPairs)
     EXPECT_EQ(kingPairIndex1806[D8][H8], 1805);
     EXPECT_EQ(legalKingPairs(kingPairs462).size(), 462u);
     EXPECT_EQ(legalKingPairs(kingPairs1806).size(), 1806u);
-    struct { int king, first, count; } perKing[] = {
-        {A1, 0, 33}, {B1, 33, 58}, {C1, 91, 58}, {D1, 149, 58}, {B2, 207, 30},
-        {C2, 237, 55}, {D2, 292, 55}, {C3, 347, 30}, {D3, 377, 55}, {D4, 432, 30}};
+    struct {
+        int king, first, count;
+    } perKing[] = {{A1, 0, 33},   {B1, 33, 58},  {C1, 91, 58},  {D1, 149, 58}, {B2, 207, 30},
+                   {C2, 237, 55}, {D2, 292, 55}, {C3, 347, 30}, {D3, 377, 55}, {D4, 432, 30}};
     for (const auto& p : perKing) {
         int first = 4000, count = 0;
         for (int k = 0; k < 64; k++)
@@ -218,7 +231,8 @@ TEST_F(IndexFrame, OrdinalsFollowTheKindsRules)
             for (int s = 0; s < 64; s++) {
                 // The rules without the moving king, who is not placed here.
                 bool allowed = allowedSquare(kind, s, -1, k);
-                EXPECT_EQ(squareOrdinal[kind][k * 64 + s], allowed ? next : 255) << kind << " " << k << " " << s;
+                EXPECT_EQ(squareOrdinal[kind][k * 64 + s], allowed ? next : 255)
+                    << kind << " " << k << " " << s;
                 next += allowed;
             }
             EXPECT_EQ(legalSquareCount[kind][k], next);
@@ -237,8 +251,9 @@ TEST_F(IndexFrame, EnumerationTotalsOfTheSinglePieceCombinations)
     EXPECT_EQ(enumerationTotal[kingPairs462][combinationIndex(movingBishop)], 27243u);
     EXPECT_EQ(enumerationTotal[kingPairs462][combinationIndex(movingRook)], 27036u);
     EXPECT_EQ(enumerationTotal[kingPairs462][combinationIndex(movingQueen)], 25635u);
-    EXPECT_EQ(enumerationTotal[kingPairs1806][combinationIndex(movingRook, movingBishop, movingKnight)],
-              354930000u);
+    EXPECT_EQ(
+        enumerationTotal[kingPairs1806][combinationIndex(movingRook, movingBishop, movingKnight)],
+        354930000u);
 }
 
 TEST_F(IndexFrame, TablesHoldExactlyTheUsedCombinations)
@@ -261,12 +276,17 @@ TEST_F(IndexFrame, TablesHoldExactlyTheUsedCombinations)
 TEST_F(IndexFrame, ASecondBuildChangesNothing)
 {
     uint8_t* ordinals = squareOrdinal[movingQueen];
-    uint64_t* bases = kingPairBase[kingPairs462][combinationIndex(movingQueen, movingQueen, movingQueen)];
-    uint64_t total = enumerationTotal[kingPairs462][combinationIndex(movingQueen, movingQueen, movingQueen)];
+    uint64_t* bases =
+        kingPairBase[kingPairs462][combinationIndex(movingQueen, movingQueen, movingQueen)];
+    uint64_t total =
+        enumerationTotal[kingPairs462][combinationIndex(movingQueen, movingQueen, movingQueen)];
     buildEnumerationTables();
     EXPECT_EQ(squareOrdinal[movingQueen], ordinals);
-    EXPECT_EQ(kingPairBase[kingPairs462][combinationIndex(movingQueen, movingQueen, movingQueen)], bases);
-    EXPECT_EQ(enumerationTotal[kingPairs462][combinationIndex(movingQueen, movingQueen, movingQueen)], total);
+    EXPECT_EQ(kingPairBase[kingPairs462][combinationIndex(movingQueen, movingQueen, movingQueen)],
+              bases);
+    EXPECT_EQ(
+        enumerationTotal[kingPairs462][combinationIndex(movingQueen, movingQueen, movingQueen)],
+        total);
     EXPECT_TRUE(enumerationTablesBuilt());
 }
 
@@ -274,15 +294,13 @@ TEST_F(IndexFrame, ASecondBuildChangesNothing)
 // every placement of one or two men with every king pair.
 TEST_F(IndexFrame, OneAndTwoManGroupsEnumerateTheirRangeOnce)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__i386__)
-    const int stride = 7;  // every seventh king pair, each block still complete
-#else
-    const int stride = 1;
-#endif
+    // Every king pair, or every seventh with each block still complete.
+    const int stride = perBuild(1, 1, 7, 7);
     for (const Combination& c : allCombinations()) {
         if (c.count == 3)
             continue;
-        uint64_t total = enumerationTotal[c.variant][combinationIndex(c.kinds[0], c.kinds[1], c.kinds[2])];
+        uint64_t total =
+            enumerationTotal[c.variant][combinationIndex(c.kinds[0], c.kinds[1], c.kinds[2])];
         std::vector<uint8_t> seen(total, 0);
         uint64_t visited = 0;
         bool outside = false, twice = false;
@@ -309,23 +327,21 @@ TEST_F(IndexFrame, OneAndTwoManGroupsEnumerateTheirRangeOnce)
 // fill exactly the block from the pair's base to the next pair's base.
 TEST_F(IndexFrame, ThreeManGroupsFillTheirKingPairBlocks)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__i386__)
-    const int samples = 2;
-#else
-    const int samples = 6;
-#endif
+    const int samples = perBuild(6, 4, 2, 2);
     for (const Combination& c : allCombinations()) {
         if (c.count != 3)
             continue;
         int combination = combinationIndex(c.kinds[0], c.kinds[1], c.kinds[2]);
         std::vector<std::pair<int, int>> pairs = legalKingPairs(c.variant);
         for (int sample = 0; sample < samples; sample++) {
-            size_t pick = (sample * 397 + c.kinds[0] * 31 + c.kinds[1] * 7 + c.kinds[2]) % pairs.size();
+            size_t pick =
+                (sample * 397 + c.kinds[0] * 31 + c.kinds[1] * 7 + c.kinds[2]) % pairs.size();
             auto [K, k] = pairs[pick];
             int pair = (*kingPairTables[c.variant])[K][k];
             uint64_t first = kingPairBase[c.variant][combination][pair];
-            uint64_t end = pair + 1 < kingPairCount[c.variant] ? kingPairBase[c.variant][combination][pair + 1]
-                                                               : enumerationTotal[c.variant][combination];
+            uint64_t end = pair + 1 < kingPairCount[c.variant]
+                               ? kingPairBase[c.variant][combination][pair + 1]
+                               : enumerationTotal[c.variant][combination];
             std::vector<uint8_t> seen(end - first, 0);
             bool bad = false;
             uint64_t visited = 0;
@@ -337,8 +353,10 @@ TEST_F(IndexFrame, ThreeManGroupsFillTheirKingPairBlocks)
                 seen[v - first] = 1;
                 visited++;
             });
-            EXPECT_FALSE(bad) << c.variant << " " << c.kinds[0] << c.kinds[1] << c.kinds[2] << " pair " << pair;
-            EXPECT_EQ(visited, end - first) << c.variant << " " << c.kinds[0] << c.kinds[1] << c.kinds[2];
+            EXPECT_FALSE(bad) << c.variant << " " << c.kinds[0] << c.kinds[1] << c.kinds[2]
+                              << " pair " << pair;
+            EXPECT_EQ(visited, end - first)
+                << c.variant << " " << c.kinds[0] << c.kinds[1] << c.kinds[2];
         }
     }
 }
@@ -355,7 +373,8 @@ TEST_F(IndexFrame, PlacementEdgeCases)
               t.three[kingPairs1806][0][movingPawn][movingPawn][movingPawn](A1, C6, E5, B4, H8));
     // A turned member equals the plain one on the turned board.
     for (int kind : {waitingPawn, movingPawn, movingKnight, movingQueen})
-        EXPECT_EQ(t.one[kingPairs1806][1][kind](B3, D5, G6), t.one[kingPairs1806][0][kind](B3 ^ 56, D5 ^ 56, G6 ^ 56));
+        EXPECT_EQ(t.one[kingPairs1806][1][kind](B3, D5, G6),
+                  t.one[kingPairs1806][0][kind](B3 ^ 56, D5 ^ 56, G6 ^ 56));
     EXPECT_EQ(t.two[kingPairs1806][1][movingRook][movingPawn](C2, H1, E4, F7),
               t.two[kingPairs1806][0][movingRook][movingPawn](C2 ^ 56, H1 ^ 56, E4 ^ 56, F7 ^ 56));
     // A knight a knight's move from k keeps the king out of its squares: the
@@ -364,7 +383,7 @@ TEST_F(IndexFrame, PlacementEdgeCases)
     EXPECT_EQ(manRange(movingKnight, B1, C3), legalSquareCount[movingKnight][C3]);
     // A king on rank 1 takes no pawn square.
     EXPECT_EQ(manRank(movingPawn, C1, H8, E4), squareOrdinal[movingPawn][H8 * 64 + E4]);
-    EXPECT_EQ(manRange(movingPawn, C1, H8), 48u - 1u);  // g7 is excluded
+    EXPECT_EQ(manRange(movingPawn, C1, H8), 48u - 1u); // g7 is excluded
 }
 
-}  // namespace
+} // namespace

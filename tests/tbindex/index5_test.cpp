@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "build_budget.h"
 #include "table_placements.h"
 #include "tbindex/index5.h"
 #include "tbindex/indexframe.h"
@@ -19,15 +20,11 @@ namespace {
 using namespace tbtest;
 
 class IndexFunctions : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { buildEnumerationTables(); }
 };
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__i386__)
-constexpr int SAMPLES_PER_SIDE = 300;
-#else
-constexpr int SAMPLES_PER_SIDE = 3000;
-#endif
+constexpr int SAMPLES_PER_SIDE = perBuild(3000, 1500, 300, 300);
 
 // Squares in slot arrays: white's and black's, unused slots -1.
 struct Slots {
@@ -66,7 +63,8 @@ TEST_F(IndexFunctions, StatedIndexValues)
     Slots knnk(A1, C3);
     knnk.white[3] = E5;
     knnk.white[4] = B1;
-    EXPECT_EQ(indexKnnkBlackToMove(knnk.white, knnk.black, noEnPassantSquare, 0), 347u * 1891 + 0 + 34 * 33 / 2);
+    EXPECT_EQ(indexKnnkBlackToMove(knnk.white, knnk.black, noEnPassantSquare, 0),
+              347u * 1891 + 0 + 34 * 33 / 2);
     std::swap(knnk.white[3], knnk.white[4]);
     EXPECT_EQ(indexKnnkBlackToMove(knnk.white, knnk.black, noEnPassantSquare, 0), 656738u);
     // kbnk: bishop e5, knight b1.
@@ -87,17 +85,20 @@ TEST_F(IndexFunctions, RookAndQueenChecksOnTheEighthRankFillTheRangesTail)
     for (int s = A8; s <= F8; s++) {
         Slots krk(D4, H8);
         krk.white[9] = s;
-        EXPECT_EQ(indexKrkWhiteToMove(krk.white, krk.black, noEnPassantSquare, 0), 27030u + (s - A8));
+        EXPECT_EQ(indexKrkWhiteToMove(krk.white, krk.black, noEnPassantSquare, 0),
+                  27030u + (s - A8));
         Slots kqk(D4, H8);
         kqk.white[12] = s;
-        EXPECT_EQ(indexKqkWhiteToMove(kqk.white, kqk.black, noEnPassantSquare, 0), 25629u + (s - A8));
+        EXPECT_EQ(indexKqkWhiteToMove(kqk.white, kqk.black, noEnPassantSquare, 0),
+                  25629u + (s - A8));
     }
 }
 
 TEST_F(IndexFunctions, EnPassantRegionsFollowTheNormalPositions)
 {
     uint64_t oneWhitePawn = enumerationTotal[kingPairs1806][combinationIndex(movingPawn)];
-    uint64_t twoWhitePawns = enumerationTotal[kingPairs1806][combinationIndex(movingPawn, movingPawn)];
+    uint64_t twoWhitePawns =
+        enumerationTotal[kingPairs1806][combinationIndex(movingPawn, movingPawn)];
     EXPECT_EQ(oneWhitePawn * 47, 3838208u);
     std::mt19937_64 random(13);
     TableMenList kpkp = menOfTable("kpkp");
@@ -105,7 +106,8 @@ TEST_F(IndexFunctions, EnPassantRegionsFollowTheNormalPositions)
     for (int i = 0; i < SAMPLES_PER_SIDE; i++) {
         for (int side = 0; side < 2; side++) {
             Placement p = randomLegalPlacement(kpkp, side, random);
-            uint64_t index = indexOf(side == 0 ? indexKpkpWhiteToMove : indexKpkpBlackToMove, kpkp, p);
+            uint64_t index =
+                indexOf(side == 0 ? indexKpkpWhiteToMove : indexKpkpBlackToMove, kpkp, p);
             if (p.ep == noEnPassantSquare) {
                 EXPECT_LT(index, 3838208u);
             } else {
@@ -127,7 +129,8 @@ TEST_F(IndexFunctions, EnPassantRegionsFollowTheNormalPositions)
 
 // Calls check(men, side, function, placement) for random legal placements
 // of every table up to five men.
-template <typename Check> void forSampledPlacements(uint64_t seed, Check check)
+template <typename Check>
+void forSampledPlacements(uint64_t seed, Check check)
 {
     std::mt19937_64 random(seed);
     for (int t = 0; t < indexFunctionsUpToFiveMen.count; t++) {
@@ -152,15 +155,16 @@ bool kingsShareLongDiagonal(const Placement& p)
 TEST_F(IndexFunctions, BoardSymmetriesKeepTheIndex)
 {
     uint64_t checked = 0;
-    forSampledPlacements(101, [&](const TableIndexFunctions& entry, const TableMenList& men, int side,
-                                 const Placement& p) {
+    forSampledPlacements(101, [&](const TableIndexFunctions& entry, const TableMenList& men,
+                                  int side, const Placement& p) {
         TablebaseIndexFunction f = entry.functions[side];
         uint64_t index = indexOf(f, men, p);
         for (int g = 1; g < (men.hasPawns ? 2 : 8); g++) {
             uint64_t image = indexOf(f, men, transformPlacement(men, p, g));
             if (!men.hasPawns && kingsShareLongDiagonal(p)) {
                 uint64_t transposed = indexOf(f, men, transformPlacement(men, p, 4));
-                EXPECT_TRUE(image == index || image == transposed) << entry.tableName << " side " << side;
+                EXPECT_TRUE(image == index || image == transposed)
+                    << entry.tableName << " side " << side;
             } else {
                 EXPECT_EQ(image, index) << entry.tableName << " side " << side << " symmetry " << g;
             }
@@ -190,8 +194,8 @@ TEST_F(IndexFunctions, BothKingsOnTheDiagonalKeepTwoIndices)
 
 TEST_F(IndexFunctions, InvertMirrorsTheRanksOfPawnTablesOnly)
 {
-    forSampledPlacements(202, [&](const TableIndexFunctions& entry, const TableMenList& men, int side,
-                                 const Placement& p) {
+    forSampledPlacements(202, [&](const TableIndexFunctions& entry, const TableMenList& men,
+                                  int side, const Placement& p) {
         TablebaseIndexFunction f = entry.functions[side];
         uint64_t index = indexOf(f, men, p, 0);
         if (men.hasPawns) {
@@ -208,8 +212,8 @@ TEST_F(IndexFunctions, InvertMirrorsTheRanksOfPawnTablesOnly)
 
 TEST_F(IndexFunctions, LikeMenInAnyOrderGiveOneIndex)
 {
-    forSampledPlacements(303, [&](const TableIndexFunctions& entry, const TableMenList& men, int side,
-                                 const Placement& p) {
+    forSampledPlacements(303, [&](const TableIndexFunctions& entry, const TableMenList& men,
+                                  int side, const Placement& p) {
         TablebaseIndexFunction f = entry.functions[side];
         uint64_t index = indexOf(f, men, p);
         // Every permutation within each run of like men.
@@ -226,7 +230,8 @@ TEST_F(IndexFunctions, LikeMenInAnyOrderGiveOneIndex)
                     Placement permuted = p;
                     for (int i = start; i < end; i++)
                         permuted.squares[i] = p.squares[order[i]];
-                    EXPECT_EQ(indexOf(f, men, permuted), index) << entry.tableName << " side " << side;
+                    EXPECT_EQ(indexOf(f, men, permuted), index)
+                        << entry.tableName << " side " << side;
                 } while (std::next_permutation(order.begin() + start, order.begin() + end));
             }
             start = end;
@@ -251,9 +256,11 @@ TEST_F(IndexFunctions, SymmetricTablesIndexBlackToMoveAsTheReversedPosition)
             Placement reversed = p;
             std::swap(reversed.kings[0], reversed.kings[1]);
             std::swap(reversed.squares[0], reversed.squares[1]);
-            EXPECT_EQ(indexOf(entry->functions[1], men, p), indexOf(entry->functions[0], men, reversed)) << name;
+            EXPECT_EQ(indexOf(entry->functions[1], men, p),
+                      indexOf(entry->functions[0], men, reversed))
+                << name;
         }
     }
 }
 
-}  // namespace
+} // namespace

@@ -80,10 +80,18 @@ inline bool attacksSquare(const TableMenList& men, const Placement& p, int colou
         int s = p.squares[i];
         Bitboard attacks = 0;
         switch (men.letter[i]) {
-        case 'n': attacks = getKnightAttacks(s); break;
-        case 'b': attacks = getBishopAttacks(s, occupied); break;
-        case 'r': attacks = getRookAttacks(s, occupied); break;
-        case 'q': attacks = getQueenAttacks(s, occupied); break;
+        case 'n':
+            attacks = getKnightAttacks(s);
+            break;
+        case 'b':
+            attacks = getBishopAttacks(s, occupied);
+            break;
+        case 'r':
+            attacks = getRookAttacks(s, occupied);
+            break;
+        case 'q':
+            attacks = getQueenAttacks(s, occupied);
+            break;
         default: {
             int forward = colour == WHITE ? 8 : -8;
             if (fileOf(s) > 0 && s + forward - 1 == target)
@@ -132,14 +140,16 @@ inline bool isLegalPlacement(const TableMenList& men, const Placement& p, int si
         int s = p.squares[i];
         if (men.colour[i] != sideToMove && s == e - forward)
             stepped = true;
-        if (men.colour[i] == sideToMove && rankOf(s) == rankOf(e - forward) && std::abs(fileOf(s) - fileOf(e)) == 1)
+        if (men.colour[i] == sideToMove && rankOf(s) == rankOf(e - forward) &&
+            std::abs(fileOf(s) - fileOf(e)) == 1)
             capturer = true;
     }
     return stepped && capturer;
 }
 
 // The en-passant squares a placement without one could also have.
-template <typename Visit> void forEachEnPassantSquare(const TableMenList& men, Placement p, int sideToMove, Visit visit)
+template <typename Visit>
+void forEachEnPassantSquare(const TableMenList& men, Placement p, int sideToMove, Visit visit)
 {
     if (!men.pawnsOfBoth)
         return;
@@ -153,7 +163,8 @@ template <typename Visit> void forEachEnPassantSquare(const TableMenList& men, P
     }
 }
 
-inline void fillSlots(const TableMenList& men, const Placement& p, int32_t first[16], int32_t second[16])
+inline void fillSlots(const TableMenList& men, const Placement& p, int32_t first[16],
+                      int32_t second[16])
 {
     for (int i = 0; i < 16; i++)
         first[i] = second[i] = -1;
@@ -163,7 +174,8 @@ inline void fillSlots(const TableMenList& men, const Placement& p, int32_t first
         (men.colour[i] == WHITE ? first : second)[men.slot[i]] = p.squares[i];
 }
 
-inline uint64_t indexOf(TablebaseIndexFunction f, const TableMenList& men, const Placement& p, int invert = 0)
+inline uint64_t indexOf(TablebaseIndexFunction f, const TableMenList& men, const Placement& p,
+                        int invert = 0)
 {
     int32_t first[16], second[16];
     fillSlots(men, p, first, second);
@@ -178,7 +190,8 @@ inline bool followsLikeMan(const TableMenList& men, int i)
 }
 
 // Whether the men of colour attack the target, the occupancy given.
-inline bool attacksSquareWith(const TableMenList& men, const Placement& p, int colour, int target, Bitboard occupied)
+inline bool attacksSquareWith(const TableMenList& men, const Placement& p, int colour, int target,
+                              Bitboard occupied)
 {
     Bitboard targetBit = 1ull << target;
     for (int i = 0; i < men.count; i++) {
@@ -186,10 +199,22 @@ inline bool attacksSquareWith(const TableMenList& men, const Placement& p, int c
             continue;
         int s = p.squares[i];
         switch (men.letter[i]) {
-        case 'n': if (getKnightAttacks(s) & targetBit) return true; break;
-        case 'b': if (getBishopAttacks(s, occupied) & targetBit) return true; break;
-        case 'r': if (getRookAttacks(s, occupied) & targetBit) return true; break;
-        case 'q': if (getQueenAttacks(s, occupied) & targetBit) return true; break;
+        case 'n':
+            if (getKnightAttacks(s) & targetBit)
+                return true;
+            break;
+        case 'b':
+            if (getBishopAttacks(s, occupied) & targetBit)
+                return true;
+            break;
+        case 'r':
+            if (getRookAttacks(s, occupied) & targetBit)
+                return true;
+            break;
+        case 'q':
+            if (getQueenAttacks(s, occupied) & targetBit)
+                return true;
+            break;
         default: {
             int ahead = colour == WHITE ? s + 8 : s - 8;
             if ((fileOf(s) > 0 && ahead - 1 == target) || (fileOf(s) < 7 && ahead + 1 == target))
@@ -204,7 +229,8 @@ inline bool attacksSquareWith(const TableMenList& men, const Placement& p, int c
 // filter (moving king, waiting king), like men in ascending order, each
 // also with every possible en-passant square.
 template <typename Visit, typename KingFilter>
-void forEachLegalPlacement(const TableMenList& men, int sideToMove, Visit visit, KingFilter kingFilter)
+void forEachLegalPlacement(const TableMenList& men, int sideToMove, Visit visit,
+                           KingFilter kingFilter)
 {
     Placement p;
     auto placeMan = [&](auto&& self, int i, Bitboard occupied) -> void {
@@ -239,7 +265,8 @@ void forEachLegalPlacement(const TableMenList& men, int sideToMove, Visit visit,
         }
 }
 
-template <typename Visit> void forEachLegalPlacement(const TableMenList& men, int sideToMove, Visit visit)
+template <typename Visit>
+void forEachLegalPlacement(const TableMenList& men, int sideToMove, Visit visit)
 {
     forEachLegalPlacement(men, sideToMove, visit, [](int, int) { return true; });
 }
@@ -259,7 +286,8 @@ inline bool isRepresentativeKingPair(const TableMenList& men, int movingKing, in
 
 // A random legal placement; with an en-passant square when one is possible
 // and the coin says so.
-inline Placement randomLegalPlacement(const TableMenList& men, int sideToMove, std::mt19937_64& random)
+inline Placement randomLegalPlacement(const TableMenList& men, int sideToMove,
+                                      std::mt19937_64& random)
 {
     for (;;) {
         Placement p;
@@ -331,4 +359,4 @@ inline uint64_t classKey(const TableMenList& men, const Placement& p)
     return best;
 }
 
-}  // namespace tbtest
+} // namespace tbtest
