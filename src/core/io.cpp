@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "core/attacks.h"
 #include "core/move.h"
@@ -176,7 +177,10 @@ void haltProgram()
     printMessage("\nProgram halted. Hit RETURN to continue.");
     // The prompt has no newline: show it before waiting.
     fflush(stdout);
-    getchar();
+    // Only a person at a terminal can answer; a batch run (input from a file
+    // or a pipe) goes on at once, and at the end of input getchar returns.
+    if (isatty(fileno(stdin)))
+        getchar();
 }
 
 void logPositionAndHalt(const Position* position)

@@ -1,17 +1,341 @@
 #include "frontend/book.h"
 
+#include <cstring>
+
 #include "core/io.h"
+#include "core/position.h"
+#include "frontend/gamerecord.h"
+#include "frontend/pgn.h"
 
 BookBuilder bookBuilder;
 
-// Placeholders until the module is built: no book files are created, so the
-// build fails before the other steps run.
-int createBookFiles(BookBuilder* builder)
+// Highest slot whose byte offset still fits a signed 32-bit offset.
+constexpr uint32_t BOOK_LAST_SLOT = (uint32_t)(INT32_MAX / BOOK_RECORD_SIZE);
+
+// ---------------------------------------------------------------------------
+// Files and records: every record is 16 bytes, little-endian, read and
+// written at its byte offset.
+// ---------------------------------------------------------------------------
+
+static void storeLittleEndian(uint8_t* bytes, uint64_t value, int size)
 {
-    printMessage("### The opening-book builder is not available in this build. ###\n");
-    return -1;
+    for (int i = 0; i < size; i++)
+        bytes[i] = (uint8_t)(value >> (8 * i));
 }
 
-void initialiseBookIndex(BookBuilder* builder) {}
-void addPgnFileToBook(BookBuilder* builder, const char* path, int maxPlies) {}
-void closeBook(BookBuilder* builder) {}
+static uint64_t loadLittleEndian(const uint8_t* bytes, int size)
+{
+    uint64_t value = 0;
+    for (int i = size - 1; i >= 0; i--)
+        value = value << 8 | bytes[i];
+    return value;
+}
+
+static void readRecord(BookBuilder* builder, FILE* file, int32_t offset, uint8_t* bytes)
+{
+    if (fseek(file, offset, SEEK_SET) != 0 || fread(bytes, BOOK_RECORD_SIZE, 1, file) != 1) {
+        builder->failed = 1;
+        memset(bytes, 0xff, BOOK_RECORD_SIZE); // reads as the end of every chain
+    }
+}
+
+static void writeRecord(BookBuilder* builder, FILE* file, int32_t offset, const uint8_t* bytes)
+{
+    if (fseek(file, offset, SEEK_SET) != 0 || fwrite(bytes, BOOK_RECORD_SIZE, 1, file) != 1)
+        builder->failed = 1;
+}
+
+void readBookIndexRecord(BookBuilder* builder, int32_t offset, BookIndexRecord* record)
+{
+    uint8_t bytes[BOOK_RECORD_SIZE];
+    readRecord(builder, builder->indexFile, offset, bytes);
+    record->positionKey = loadLittleEndian(bytes, 8);
+    record->nextIndexOffset = (int32_t)(uint32_t)loadLittleEndian(bytes + 8, 4);
+    record->firstMoveOffset = (int32_t)(uint32_t)loadLittleEndian(bytes + 12, 4);
+}
+
+void writeBookIndexRecord(BookBuilder* builder, int32_t offset, const BookIndexRecord* record)
+{
+    uint8_t bytes[BOOK_RECORD_SIZE];
+    storeLittleEndian(bytes, record->positionKey, 8);
+    storeLittleEndian(bytes + 8, (uint32_t)record->nextIndexOffset, 4);
+    storeLittleEndian(bytes + 12, (uint32_t)record->firstMoveOffset, 4);
+    writeRecord(builder, builder->indexFile, offset, bytes);
+}
+
+void readBookMoveRecord(BookBuilder* builder, int32_t offset, BookMoveRecord* record)
+{
+    uint8_t bytes[BOOK_RECORD_SIZE];
+    readRecord(builder, builder->movesFile, offset, bytes);
+    record->bookMove = (uint16_t)loadLittleEndian(bytes, 2);
+    record->timesPlayed = (uint16_t)loadLittleEndian(bytes + 2, 2);
+    record->resultScore = (int16_t)(uint16_t)loadLittleEndian(bytes + 4, 2);
+    record->nextMoveOffset = (int32_t)(uint32_t)loadLittleEndian(bytes + 12, 4);
+}
+
+// Bytes 6 to 11 are reserved and written as zero.
+void writeBookMoveRecord(BookBuilder* builder, int32_t offset, const BookMoveRecord* record)
+{
+    uint8_t bytes[BOOK_RECORD_SIZE] = {};
+    storeLittleEndian(bytes, record->bookMove, 2);
+    storeLittleEndian(bytes + 2, record->timesPlayed, 2);
+    storeLittleEndian(bytes + 4, (uint16_t)record->resultScore, 2);
+    storeLittleEndian(bytes + 12, (uint32_t)record->nextMoveOffset, 4);
+    writeRecord(builder, builder->movesFile, offset, bytes);
+}
+
+static int32_t slotOffset(uint32_t slot) { return (int32_t)(slot * BOOK_RECORD_SIZE); }
+
+static int32_t bucketOffset(uint64_t key)
+{
+    return slotOffset((uint32_t)(key % BOOK_BUCKET_COUNT));
+}
+
+int createBookFiles(BookBuilder* builder)
+{
+    builder->indexFile = nullptr;
+    builder->movesFile = nullptr;
+    builder->failed = 0;
+    builder->full = 0;
+    // "w+b" creates or empties a file and opens it for reading and writing.
+    builder->indexFile = fopen(BOOK_INDEX_FILE_NAME, "w+b");
+    if (builder->indexFile == nullptr) {
+        printMessage("### Book file '%s' could not be created. ###\n", BOOK_INDEX_FILE_NAME);
+        return -1;
+    }
+    builder->movesFile = fopen(BOOK_MOVES_FILE_NAME, "w+b");
+    if (builder->movesFile == nullptr) {
+        printMessage("### Book file '%s' could not be created. ###\n", BOOK_MOVES_FILE_NAME);
+        fclose(builder->indexFile);
+        builder->indexFile = nullptr;
+        return -1;
+    }
+    return 0;
+}
+
+void initialiseBookIndex(BookBuilder* builder)
+{
+    const BookIndexRecord empty = {0, BOOK_NO_OFFSET, BOOK_NO_OFFSET};
+    for (uint32_t slot = 0; slot < BOOK_BUCKET_COUNT; slot++)
+        writeBookIndexRecord(builder, slotOffset(slot), &empty);
+    builder->nextIndexSlot = BOOK_BUCKET_COUNT;
+    builder->moveRecordCount = 0;
+}
+
+int closeBook(BookBuilder* builder)
+{
+    FILE* files[2] = {builder->indexFile, builder->movesFile};
+    for (FILE* file : files)
+        if (file != nullptr && (ferror(file) != 0 || fclose(file) != 0))
+            builder->failed = 1;
+    builder->indexFile = nullptr;
+    builder->movesFile = nullptr;
+    if (builder->failed) {
+        printMessage("### Book files '%s' and '%s' could not be written. ###\n",
+                     BOOK_INDEX_FILE_NAME, BOOK_MOVES_FILE_NAME);
+        return -1;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Index and move chains
+// ---------------------------------------------------------------------------
+
+int32_t findBookIndexRecord(BookBuilder* builder, uint64_t key)
+{
+    BookIndexRecord record;
+    int32_t offset = bucketOffset(key);
+    while (offset != BOOK_NO_OFFSET) {
+        readBookIndexRecord(builder, offset, &record);
+        if (record.positionKey == key)
+            return record.firstMoveOffset != BOOK_NO_OFFSET ? offset : BOOK_NO_OFFSET;
+        offset = record.nextIndexOffset;
+    }
+    return BOOK_NO_OFFSET;
+}
+
+int32_t findBookMoveRecord(BookBuilder* builder, uint64_t key, uint16_t move)
+{
+    int32_t indexOffset = findBookIndexRecord(builder, key);
+    if (indexOffset == BOOK_NO_OFFSET)
+        return BOOK_NO_OFFSET;
+    BookIndexRecord index;
+    readBookIndexRecord(builder, indexOffset, &index);
+    BookMoveRecord record;
+    for (int32_t offset = index.firstMoveOffset; offset != BOOK_NO_OFFSET;
+         offset = record.nextMoveOffset) {
+        readBookMoveRecord(builder, offset, &record);
+        if (record.bookMove == move)
+            return offset;
+    }
+    return BOOK_NO_OFFSET;
+}
+
+void insertBookIndexRecord(BookBuilder* builder, const BookIndexRecord* record)
+{
+    // 1. The key's bucket.
+    int32_t offset = bucketOffset(record->positionKey);
+    BookIndexRecord bucket;
+    readBookIndexRecord(builder, offset, &bucket);
+    // 2. A free bucket takes the record itself.
+    if (bucket.firstMoveOffset == BOOK_NO_OFFSET) {
+        writeBookIndexRecord(builder, offset, record);
+        return;
+    }
+    // 3. Otherwise the record goes to the next overflow slot, linked from the
+    //    last record of the bucket's chain (possibly the bucket itself).
+    int32_t slot = slotOffset(builder->nextIndexSlot++);
+    writeBookIndexRecord(builder, slot, record);
+    BookIndexRecord last = bucket;
+    while (last.nextIndexOffset != BOOK_NO_OFFSET) {
+        offset = last.nextIndexOffset;
+        readBookIndexRecord(builder, offset, &last);
+    }
+    last.nextIndexOffset = slot;
+    writeBookIndexRecord(builder, offset, &last);
+}
+
+void addBookMoveRecord(BookBuilder* builder, uint64_t key, const BookMoveRecord* record)
+{
+    // 1. The record is appended to the moves file.
+    int32_t newMove = slotOffset(builder->moveRecordCount++);
+    int32_t indexOffset = findBookIndexRecord(builder, key);
+    writeBookMoveRecord(builder, newMove, record);
+    // 2. A new position gets its index record.
+    if (indexOffset == BOOK_NO_OFFSET) {
+        BookIndexRecord index = {key, BOOK_NO_OFFSET, newMove};
+        insertBookIndexRecord(builder, &index);
+        return;
+    }
+    // 3. A known one links the record after the last of its moves.
+    BookIndexRecord index;
+    readBookIndexRecord(builder, indexOffset, &index);
+    int32_t offset = index.firstMoveOffset;
+    BookMoveRecord last;
+    readBookMoveRecord(builder, offset, &last);
+    while (last.nextMoveOffset != BOOK_NO_OFFSET) {
+        offset = last.nextMoveOffset;
+        readBookMoveRecord(builder, offset, &last);
+    }
+    last.nextMoveOffset = newMove;
+    writeBookMoveRecord(builder, offset, &last);
+}
+
+// Both counters stop at the limits of their 16 bits instead of wrapping.
+void addResultToBookMove(BookMoveRecord* record, int colour, int result)
+{
+    if (record->timesPlayed < UINT16_MAX)
+        record->timesPlayed++;
+    int change = 0;
+    if (result == bookWhiteWon)
+        change = colour == WHITE ? 1 : -1;
+    else if (result == bookBlackWon)
+        change = colour == BLACK ? 1 : -1;
+    int score = record->resultScore + change;
+    if (score >= INT16_MIN && score <= INT16_MAX)
+        record->resultScore = (int16_t)score;
+}
+
+// A new record needs a move slot, and perhaps an overflow index slot, whose
+// byte offsets fit the format's signed 32-bit offsets.
+static bool hasRoomForNewRecord(BookBuilder* builder)
+{
+    if (builder->moveRecordCount <= BOOK_LAST_SLOT && builder->nextIndexSlot <= BOOK_LAST_SLOT)
+        return true;
+    if (!builder->full)
+        printMessage("### The opening book is full: further moves are left out. ###\n");
+    builder->full = 1;
+    return false;
+}
+
+void updateBookMove(BookBuilder* builder, const Position* before, Move move, int result)
+{
+    // 1. The position's key and the move's identifying bits.
+    uint64_t key = before->hashValue;
+    uint16_t bookMove = (uint16_t)(move & 0xffff);
+    // 2. The move's record in that position, if any.
+    int32_t offset = findBookMoveRecord(builder, key, bookMove);
+    BookMoveRecord record;
+    if (offset == BOOK_NO_OFFSET) {
+        // 3. A first occurrence becomes a new record.
+        if (!hasRoomForNewRecord(builder))
+            return;
+        record = {bookMove, 0, 0, BOOK_NO_OFFSET};
+        addResultToBookMove(&record, before->activeColor, result);
+        addBookMoveRecord(builder, key, &record);
+    } else {
+        // 4. A known one is counted in place.
+        readBookMoveRecord(builder, offset, &record);
+        addResultToBookMove(&record, before->activeColor, result);
+        writeBookMoveRecord(builder, offset, &record);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Games
+// ---------------------------------------------------------------------------
+
+void addGameToBook(BookBuilder* builder, const GameRecord* game, int maxPlies)
+{
+    // 1. The result, compared exactly.
+    const char* resultText = game->tagValues[resultTag];
+    int result = strcmp(resultText, "1-0") == 0       ? bookWhiteWon
+                 : strcmp(resultText, "1/2-1/2") == 0 ? bookDraw
+                 : strcmp(resultText, "0-1") == 0     ? bookBlackWon
+                                                      : 0;
+    // 2. Undecided games and games from a set-up position are left out.
+    if (result == 0 || strcmp(game->tagValues[setUpTag], "1") == 0) {
+        printMessage("Skipping book game %s-%s.\n", game->tagValues[whiteTag],
+                     game->tagValues[blackTag]);
+        return;
+    }
+    // 3. The first maxPlies moves of the main line; variations are ignored.
+    int ply = 0;
+    for (const MoveNode* node = game->firstNode; node != nullptr && ply < maxPlies;
+         node = node->nextNode, ply++)
+        updateBookMove(builder, &node->positionBefore, getNodeMove(node), result);
+}
+
+int addPgnFileToBook(BookBuilder* builder, const char* path, int maxPlies)
+{
+    // 1. The file and its game index.
+    PgnFile file;
+    if (openPgnFile(&file, path) != 0) {
+        printMessage("### Book source file '%s' could not be opened. ###\n", path);
+        return -1;
+    }
+    // 2. What is processed.
+    logLine("\nProcessing book file '%s' [%lld game(s)]\n", path, (long long)file.gameCount);
+    // 3. One game at a time, freed before the next is read.
+    for (long long i = 1; i <= (long long)file.gameCount; i++) {
+        GameRecord* game = loadPgnGame(&file, i);
+        logLine("Processing book game #%lld.\n", i);
+        if (game == nullptr)
+            continue;
+        addGameToBook(builder, game, maxPlies);
+        deleteGameRecord(game);
+    }
+    // 4. Done with the file.
+    closePgnFile(&file);
+    return 0;
+}
+
+int buildBook(BookBuilder* builder, const char* path, int maxPlies)
+{
+    // 1. A source that cannot be read leaves an existing book untouched.
+    FILE* source = fopen(path, "rb");
+    if (source == nullptr) {
+        printMessage("### Book source file '%s' could not be opened. ###\n", path);
+        return -1;
+    }
+    fclose(source);
+    // 2. The two files, created empty, and the empty buckets.
+    if (createBookFiles(builder) != 0)
+        return -1;
+    initialiseBookIndex(builder);
+    // 3. The games, then the files closed; a failure of either is reported.
+    int added = addPgnFileToBook(builder, path, maxPlies);
+    int closed = closeBook(builder);
+    return added != 0 || closed != 0 ? -1 : 0;
+}

@@ -8,7 +8,7 @@
 #include "core/movepicker.h"
 #include "core/position.h"
 #include "evaluation/evaluationtables.h"
-#include "frontend/pgnwriter.h"
+#include "frontend/pgn.h"
 #include "frontend/uci.h"
 #include "search/coordination.h"
 #include "search/hash.h"

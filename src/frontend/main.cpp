@@ -32,14 +32,10 @@ int main(int argc, char** argv)
     if (commandLineOptions.testSuiteFile != nullptr &&
         runTestSuite(commandLineOptions.testSuiteFile) != 0)
         return -1;
-    if (commandLineOptions.bookSourceFile != nullptr) {
-        // Without its two files the book cannot be built: a failure, not a success.
-        if (createBookFiles(&bookBuilder) != 0)
-            return -1;
-        initialiseBookIndex(&bookBuilder);
-        addPgnFileToBook(&bookBuilder, commandLineOptions.bookSourceFile, BOOK_PLY_LIMIT);
-        closeBook(&bookBuilder);
-    }
+    // A book that cannot be built is a failure, never reported as success.
+    if (commandLineOptions.bookSourceFile != nullptr &&
+        buildBook(&bookBuilder, commandLineOptions.bookSourceFile, BOOK_PLY_LIMIT) != 0)
+        return -1;
     // 6. Done.
     printMessage("Main thread terminated.\n");
     return 0;

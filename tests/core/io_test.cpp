@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <functional>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <stdio_ext.h>
 #include <string>
 
 #include "core/io.h"
@@ -323,29 +326,61 @@ TEST_F(IoOutput, MoveWithValueShowsTheSignedValue)
     EXPECT_EQ(out.standardOutput, "a7-a8=Q (-1)\ng1-f3 (120)\ne1-g1 (-32768)\n");
 }
 
-TEST_F(IoOutput, HaltWaitsForOneCharacterAndLogsThePosition)
+// Replaces standard input by the descriptor for the action, then restores it.
+static void withStandardInput(int descriptor, const std::function<void()>& action)
+{
+    // Characters buffered from the old input must not be read from the new one.
+    int savedInput = dup(0);
+    __fpurge(stdin);
+    dup2(descriptor, 0);
+    clearerr(stdin);
+    action();
+    __fpurge(stdin);
+    dup2(savedInput, 0);
+    close(savedInput);
+    clearerr(stdin);
+}
+
+TEST_F(IoOutput, HaltLogsThePositionAndGoesOnAtOnceWithoutATerminal)
 {
     Position start = positionFromPlacement("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", WHITE);
     std::string input = directory + "/input";
     writeWholeFile(input, "\nq");
-    int savedInput = dup(0);
     int file = open(input.c_str(), O_RDONLY);
     ASSERT_GE(file, 0);
-    dup2(file, 0);
-    close(file);
-    clearerr(stdin);
-
+    int next = 0;
     setProtocolMode(true);
-    CapturedOutput out = captureHere([&] { logPositionAndHalt(&start); });
-    int next = getchar(); // the halt took exactly one character
-    dup2(savedInput, 0);
-    close(savedInput);
-    clearerr(stdin);
+    CapturedOutput out;
+    withStandardInput(file, [&] {
+        out = captureHere([&] { logPositionAndHalt(&start); });
+        next = getchar(); // a file is no terminal: the halt took nothing
+    });
+    close(file);
 
-    EXPECT_EQ(next, 'q');
+    EXPECT_EQ(next, '\n');
     EXPECT_EQ(out.standardOutput, "");
     EXPECT_EQ(logText(),
               "rnbqkbnr\npppppppp\n********\n********\n********\n********\n"
               "PPPPPPPP\nRNBQKBNR\nWhite to move\n"
               "\nProgram halted. Hit RETURN to continue.");
+}
+
+TEST_F(IoOutput, HaltOnATerminalWaitsForReturn)
+{
+    // A pseudo-terminal as standard input, with two lines typed ahead.
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+        GTEST_SKIP() << "no pseudo-terminal available; the terminal wait was not tested";
+    int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(write(master, "\nq\n", 3), 3);
+    int next = 0;
+    setProtocolMode(true);
+    withStandardInput(terminal, [&] {
+        captureHere([] { haltProgram(); });
+        next = getchar(); // the halt took the first line, RETURN alone
+    });
+    close(terminal);
+    close(master);
+    EXPECT_EQ(next, 'q');
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/io.h"
+#include "frontend/book.h"
 #include "frontend/entry.h"
 #include "program_testing.h"
 
@@ -80,39 +81,84 @@ TEST(CommandLine, ArgumentsSetTheOptionsRecord)
 namespace {
 
 const char* const MODULE_TEST_FAILURE =
-    "### The module test is not available in this build. ###\n"
+    "Module Io tested successfully.\n"
+    "Module Tools tested successfully.\n"
+    "Module Coordination tested successfully.\n"
+    "Module Bitboard tested successfully.\n"
+    "Module Position tested successfully.\n"
+    "Module Fen tested successfully.\n"
+    "Module Movegeneration tested successfully.\n"
+    "Module Hash tested successfully.\n"
+    "Module Matesearch tested successfully.\n"
+    "Module Search tested successfully.\n"
+    "Module Pgn tested successfully.\n"
+    "Module Evaluation tested successfully.\n"
+    "Module Xboard tested successfully.\n"
+    "Module Tablebase tested successfully.\n"
     "\n##### Moduletest failed! #####\n";
-const char* const TEST_SUITE_FAILURE =
-    "### The test-suite runner is not available in this build. ###\n";
+const char* const BOOK_BUILT = "Processing book game #7.\nMain thread terminated.\n";
+
+// Fixture files a case puts into its working directory.
+enum Fixture { moduleSuite = 1, testSuite = 2, bookSource = 4 };
 
 struct ProgramCase {
     std::vector<std::string> arguments;
-    bool logNameTaken; // a directory named like the log file: it cannot be opened
+    int fixtures;          // Fixture bits
+    bool logNameTaken;     // a directory named like the log file: it cannot be opened
     int exitStatus;
     const char* standardOutput;
+    bool wholeOutput;      // the whole output, else how it ends
+    bool bookBuilt;
 };
+
+void copyFixtures(int fixtures, const std::string& directory)
+{
+    const std::string source = TARVENDIL_SOURCE_DIR;
+    if (fixtures & moduleSuite)
+        writeWholeFile(directory + "/moduletest.pgn", readWholeFile(source + "/moduletest.pgn"));
+    if (fixtures & testSuite)
+        writeWholeFile(directory + "/suite.pgn", readWholeFile(source + "/tests/data/suite.pgn"));
+    if (fixtures & bookSource)
+        writeWholeFile(directory + "/book.pgn", readWholeFile(source + "/tests/data/book.pgn"));
+}
+
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
 
 } // namespace
 
-// The modes the command line selects, seen from outside: exit status and
-// standard output of the real program run in a scratch directory with
-// standard input at its end. The offline modes are not built yet and fail.
+// The modes the command line selects, seen from outside: exit status,
+// standard output and the book files of the real program run in a scratch
+// directory with standard input at its end. The offline modes run in the
+// order module test, test suite, book builder, each only after the one
+// before succeeded.
 TEST(CommandLine, ProgramModesAndExitStatus)
 {
+    const int all = moduleSuite | testSuite | bookSource;
     const ProgramCase cases[] = {
-        {{}, false, 0, ""},                         // UCI loop, ends with the input
-        {{"-b", "book.pgn"}, false, 0, ""},         // the book builder never runs
-        {{"-t"}, false, 0, ""},                     // "-t" without its file: UCI loop
-        {{"-d"}, false, 0, ""},
-        {{"-e", "/nonexistent"}, false, 0, ""},
-        {{}, true, 0, ""},                          // no log file: still nothing on stdout
-        {{"-m"}, false, 255, MODULE_TEST_FAILURE},
-        {{"-m"}, true, 255, MODULE_TEST_FAILURE},
-        {{"-m", "-b", "book.pgn"}, false, 255, MODULE_TEST_FAILURE},
-        {{"-m", "-t", "suite.pgn"}, false, 255, MODULE_TEST_FAILURE}, // the suite does not run
-        {{"-t", "suite.pgn"}, false, 255, TEST_SUITE_FAILURE},
-        {{"-t", "suite.pgn", "-b", "book.pgn"}, false, 255, TEST_SUITE_FAILURE},
-        {{"-b", "book.pgn", "-t", "suite.pgn"}, false, 255, TEST_SUITE_FAILURE},
+        {{}, 0, false, 0, "", true, false},                           // UCI loop, ends with the input
+        {{"-b", "book.pgn"}, bookSource, false, 0, "", true, false},  // the book builder never runs
+        {{"-t"}, 0, false, 0, "", true, false},                       // "-t" without its file: UCI loop
+        {{"-d"}, 0, false, 0, "", true, false},
+        {{"-e", "/nonexistent"}, 0, false, 0, "", true, false},
+        {{}, 0, true, 0, "", true, false},                            // no log file: still nothing on stdout
+        // Without moduletest.pgn the module test fails and nothing after it runs.
+        {{"-m"}, 0, false, 255, MODULE_TEST_FAILURE, true, false},
+        {{"-m"}, 0, true, 255, MODULE_TEST_FAILURE, true, false},
+        {{"-m", "-b", "book.pgn"}, bookSource, false, 255, MODULE_TEST_FAILURE, true, false},
+        {{"-m", "-t", "suite.pgn"}, testSuite, false, 255, MODULE_TEST_FAILURE, true, false},
+        // A suite that cannot be opened fails silently; the book is not built.
+        {{"-t", "suite.pgn"}, 0, false, 255, "", true, false},
+        {{"-t", "suite.pgn", "-b", "book.pgn"}, bookSource, false, 255, "", true, false},
+        {{"-b", "book.pgn", "-t", "suite.pgn"}, bookSource, false, 255, "", true, false},
+        // Each mode after the one before succeeded.
+        {{"-m", "-b", "book.pgn"}, all, false, 0, BOOK_BUILT, false, true},
+        {{"-t", "suite.pgn", "-b", "book.pgn"}, all, false, 0, BOOK_BUILT, false, true},
+        {{"-m", "-t", "suite.pgn", "-b", "book.pgn"}, all, false, 0, BOOK_BUILT, false, true},
+        {{"-m", "-t", "suite.pgn"}, all, false, 0,
+         "\nNot solved: 2 \nMain thread terminated.\n", false, false},
     };
     for (const ProgramCase& c : cases) {
         std::string shown;
@@ -124,13 +170,19 @@ TEST(CommandLine, ProgramModesAndExitStatus)
             ASSERT_EQ(mkdir(log.c_str(), 0755), 0);
         else
             writeWholeFile(log, "stale text of an earlier run\n");
+        copyFixtures(c.fixtures, directory);
 
-        ProgramRun run = runEngineProgram(c.arguments, directory);
+        ProgramRun run = runEngineProgram(c.arguments, directory, nullptr, 600);
         EXPECT_FALSE(run.timedOut) << shown;
         EXPECT_EQ(run.signal, 0) << shown;
         EXPECT_EQ(run.exitStatus, c.exitStatus) << shown;
-        EXPECT_EQ(run.standardOutput, c.standardOutput) << shown;
+        if (c.wholeOutput)
+            EXPECT_EQ(run.standardOutput, c.standardOutput) << shown;
+        else
+            EXPECT_TRUE(endsWith(run.standardOutput, c.standardOutput)) << shown << run.standardOutput;
         EXPECT_EQ(run.standardError, "") << shown;
+        EXPECT_EQ(fileExists(directory + "/" + BOOK_INDEX_FILE_NAME), c.bookBuilt) << shown;
+        EXPECT_EQ(fileExists(directory + "/" + BOOK_MOVES_FILE_NAME), c.bookBuilt) << shown;
         if (!c.logNameTaken)
             EXPECT_EQ(readWholeFile(log).find("stale"), std::string::npos)
                 << shown << ": the log file was not emptied at start-up";

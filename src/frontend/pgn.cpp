@@ -1,0 +1,805 @@
+// 64-bit file offsets also in the i386 build, so files beyond 2 GiB open,
+// seek and index whole. Must come before every system header.
+#define _FILE_OFFSET_BITS 64
+
+#include "frontend/pgn.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/attacks.h"
+#include "core/bitboard.h"
+#include "core/fen.h"
+#include "core/io.h"
+#include "core/makemove.h"
+#include "core/move.h"
+#include "core/position.h"
+#include "core/tools.h"
+#include "frontend/gamerecord.h"
+#include "frontend/gosetup.h"
+#include "search/history.h"
+#include "search/rootsearch.h"
+#include "search/searchcontext.h"
+
+char sanPieceLetters[16];
+
+constexpr int64_t OFFSET_GROWTH = 1024;
+constexpr int SAN_TOKEN_SIZE = 16;        // 15 characters and the NUL
+constexpr int LOGGED_TOKEN_LENGTH = 40;   // characters of an illegal move named in the log
+
+
+// The square named by a file letter and a rank digit, -1 for anything else.
+static int readSquare(char file, char rank)
+{
+    if (file < 'a' || file > 'h' || rank < '1' || rank > '8')
+        return -1;
+    return (file - 'a') + 8 * (rank - '1');
+}
+
+// A heap copy of the first length characters of text.
+static char* copyText(const char* text, size_t length)
+{
+    char* copy = (char*)allocateOrDie(length + 1);
+    memcpy(copy, text, length);
+    copy[length] = 0;
+    return copy;
+}
+
+// ---------------------------------------------------------------------------
+// The file and its game index
+// ---------------------------------------------------------------------------
+
+int openPgnFile(PgnFile* file, const char* path)
+{
+    // 1. An empty index and the file.
+    file->gameCount = 0;
+    file->stream = nullptr;
+    file->gameOffsets = (int64_t*)malloc(OFFSET_GROWTH * sizeof(int64_t));
+    file->offsetCapacity = file->gameOffsets != nullptr ? OFFSET_GROWTH : 0;
+    if (file->gameOffsets == nullptr)
+        return -1;
+    file->stream = fopen(path, "rb");
+    // 2. The index; a file that cannot be read (a directory, an I/O error)
+    //    fails like one that cannot be opened.
+    if (file->stream == nullptr || indexPgnGames(file) != 0) {
+        closePgnFile(file);
+        return -1;
+    }
+    return 0;
+}
+
+void closePgnFile(PgnFile* file)
+{
+    free(file->gameOffsets);
+    file->gameOffsets = nullptr;
+    file->offsetCapacity = 0;
+    file->gameCount = 0;
+    if (file->stream != nullptr)
+        fclose(file->stream);
+    file->stream = nullptr;
+}
+
+int indexPgnGames(PgnFile* file)
+{
+    // 1. From the start, as after a blank line.
+    if (fseeko(file->stream, 0, SEEK_SET) != 0)
+        return -1;
+    file->gameCount = 0;
+    int state = PGN_SCAN_START_STATE;
+    int64_t offset = 0;
+    // 2. Chunk by chunk until a short read; the scanner carries its state across.
+    char chunk[PGN_CHUNK_SIZE];
+    size_t n;
+    do {
+        n = fread(chunk, 1, sizeof chunk, file->stream);
+        if (ferror(file->stream))
+            return -1;
+        state = scanPgnChunk(file, state, chunk, n, offset);
+        offset += (int64_t)n;
+    } while (n == sizeof chunk);
+    // 3. The end mark after the last game: the file size + 1.
+    file->gameOffsets[file->gameCount] = offset + 1;
+    return 0;
+}
+
+// A game starts at this offset; the array always keeps one entry beyond the
+// games for the end mark.
+static void recordGameStart(PgnFile* file, int64_t offset)
+{
+    if (file->offsetCapacity == file->gameCount + 1) {
+        file->offsetCapacity += OFFSET_GROWTH;
+        file->gameOffsets = (int64_t*)reallocateOrDie(
+            file->gameOffsets, (size_t)file->offsetCapacity * sizeof(int64_t));
+    }
+    file->gameOffsets[file->gameCount++] = offset;
+}
+
+// Scanner states: 0 inside a line, 1 at the start of a line, 2 after a blank
+// line (or at the start of the file), 3 and above inside a brace comment
+// (3 + nesting level - 1).
+int scanPgnChunk(PgnFile* file, int state, const char* bytes, size_t n, int64_t chunkOffset)
+{
+    constexpr int inComment = 3;
+    constexpr int deepest = 1 << 30; // nesting is not counted beyond this
+    for (size_t i = 0; i < n; i++) {
+        char c = bytes[i];
+        if (c == '\r' || c == ' ')
+            continue;
+        if (c == '\n') {
+            if (state < 2)
+                state++;
+            continue;
+        }
+        if (c == '{') {
+            state = state < inComment ? inComment : (state < deepest ? state + 1 : state);
+            continue;
+        }
+        if (c == '}') {
+            state = state > inComment ? state - 1 : 0;
+            continue;
+        }
+        // "[" after a blank line starts a game. Inside a comment at the first
+        // level every other byte is comment text; an ordinary byte at a deeper
+        // level (braces do not nest in PGN) ends the comment state, so a stray
+        // "{" inside a comment cannot hide the games that follow.
+        if (state == inComment)
+            continue;
+        if (c == '[' && state == 2)
+            recordGameStart(file, chunkOffset + (int64_t)i);
+        state = 0;
+    }
+    return state;
+}
+
+char* readPgnGameText(PgnFile* file, int64_t gameNumber)
+{
+    // 1. The game's byte range: from its "[" up to the next game's, less one.
+    if (gameNumber < 1 || gameNumber > file->gameCount)
+        return nullptr;
+    int64_t start = file->gameOffsets[gameNumber - 1];
+    int64_t length = file->gameOffsets[gameNumber] - 1 - start;
+    if (length < 0 || (uint64_t)length >= (uint64_t)SIZE_MAX)
+        return nullptr;
+    // 2. One seek, one read; a short read (the file changed) gives no text.
+    char* text = (char*)malloc((size_t)length + 1);
+    if (text == nullptr)
+        return nullptr;
+    if (fseeko(file->stream, start, SEEK_SET) != 0 ||
+        fread(text, 1, (size_t)length, file->stream) != (size_t)length) {
+        free(text);
+        return nullptr;
+    }
+    // 3. Terminated and trimmed.
+    text[length] = 0;
+    trimWhitespace(text);
+    return text;
+}
+
+GameRecord* loadPgnGame(PgnFile* file, int64_t gameNumber)
+{
+    char* text = readPgnGameText(file, gameNumber);
+    if (text == nullptr)
+        return nullptr;
+    GameRecord* record = (GameRecord*)malloc(sizeof(GameRecord));
+    if (record != nullptr) {
+        memset(record, 0, sizeof *record);
+        resetGameRecord(record);
+        if (parseGame(text, record) != 0) {
+            logLine("### PGN game %lld: no searchable position in its FEN tag \"%s\" ###\n",
+                    (long long)gameNumber, record->tagValues[fenTag]);
+            deleteGameRecord(record);
+            record = nullptr;
+        }
+    }
+    free(text);
+    return record;
+}
+
+// ---------------------------------------------------------------------------
+// Tags and the game
+// ---------------------------------------------------------------------------
+
+void readTag(const char* text, const char* name, char* value)
+{
+    value[0] = 0;
+    // 1. The first "[" directly followed by the name.
+    size_t nameLength = strlen(name);
+    const char* at = strchr(text, '[');
+    while (at != nullptr && strncmp(at + 1, name, nameLength) != 0)
+        at = strchr(at + 1, '[');
+    if (at == nullptr)
+        return;
+    // 2. The opening quote, then the first quote directly followed by "]".
+    const char* open = strchr(at + 1 + nameLength, '"');
+    if (open == nullptr)
+        return;
+    const char* close = strchr(open + 1, '"');
+    while (close != nullptr && close[1] != ']')
+        close = strchr(close + 1, '"');
+    if (close == nullptr)
+        return;
+    // 3. The characters between, cut to 255.
+    size_t length = (size_t)(close - open - 1);
+    if (length > PGN_TAG_SIZE - 1)
+        length = PGN_TAG_SIZE - 1;
+    memcpy(value, open + 1, length);
+    value[length] = 0;
+}
+
+int parseGame(const char* text, GameRecord* record)
+{
+    // 1. The tags.
+    for (int i = 0; i < PGN_TAG_COUNT; i++)
+        readTag(text, pgnTagNames[i], record->tagValues[i]);
+    // 2. No moves yet.
+    record->moveText = nullptr;
+    record->firstNode = nullptr;
+    record->lastNode = nullptr;
+    // 3. The start position: a non-empty FEN tag, else the standard start.
+    //    SetUp follows, so the record names the position it was read from.
+    SearchContext* context = (SearchContext*)allocateOrDie(sizeof(SearchContext));
+    char* fen = record->tagValues[fenTag];
+    char* setUp = record->tagValues[setUpTag];
+    if (fen[0] != 0) {
+        if (setContextFromFen(context, fen) != 0) {
+            free(context);
+            return -1;
+        }
+        if (setUp[0] == 0)
+            strcpy(setUp, "1");
+    } else {
+        setContextFromFen(context, START_POSITION_FEN);
+        setUp[0] = 0;
+    }
+    // 4. The move text starts at the first blank line (written "\n\n" or
+    //    "\r\n\r\n", whichever comes first); without one there are no moves.
+    const char* lineFeeds = strstr(text, "\n\n");
+    const char* returns = strstr(text, "\r\n\r\n");
+    const char* start =
+        lineFeeds == nullptr || (returns != nullptr && returns < lineFeeds) ? returns : lineFeeds;
+    // 5. A trimmed copy of it, parsed from the start position.
+    if (start != nullptr) {
+        record->moveText = copyText(start, strlen(start));
+        trimWhitespace(record->moveText);
+        record->firstNode = parseMainLine(record->moveText, &context->position);
+    }
+    free(context);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Move text
+// ---------------------------------------------------------------------------
+
+void attachVariation(MoveNode* node, MoveNode* variation)
+{
+    MoveNode* last = node;
+    while (last->firstVariation != nullptr)
+        last = last->firstVariation;
+    last->firstVariation = variation;
+    variation->previousNode = last->previousNode;
+}
+
+// An illegal or unreadable move. Offline: the message, the move and the
+// board, the wait for RETURN, exit status 255. In protocol mode (where
+// nothing may wait or end the program) it is logged and the caller stops.
+static void reportIllegalMove(const char* token, Move move, const Position* position)
+{
+    if (!isProtocolMode()) {
+        printMessage("### Illegal move: %s\n", token);
+        logMoveWithValue(move);
+        logPositionAndHalt(position);
+        fflush(stdout);
+        exit(255);
+    }
+    int length = 0;
+    while (length < LOGGED_TOKEN_LENGTH && token[length] != 0 && !isWhitespace(token[length]))
+        length++;
+    printMessage("### Illegal move in PGN move text: %.*s ###\n", length, token);
+}
+
+// Skips a variation nested too deep: up to its closing ")" (nested
+// parentheses and brace comments included) or the end of the text.
+static void skipVariation(const char* text, size_t* cursor)
+{
+    int open = 1;
+    while (text[*cursor] != 0) {
+        char c = text[(*cursor)++];
+        if (c == '(') {
+            open++;
+        } else if (c == ')') {
+            if (--open == 0)
+                return;
+        } else if (c == '{') {
+            while (text[*cursor] != 0 && text[*cursor] != '}')
+                (*cursor)++;
+        }
+    }
+}
+
+// The NAG being collected for the current node; its length and capacity are
+// kept here, so a move with very many NAGs costs linear time.
+struct NagText {
+    size_t length;
+    size_t capacity;
+};
+
+// Appends "$" and the digits after it to the node's NAG text, after one blank.
+static void appendNag(MoveNode* node, NagText* nag, const char* dollar)
+{
+    size_t digits = 0;
+    while (isdigit((unsigned char)dollar[1 + digits]))
+        digits++;
+    if (digits == 0)
+        return;
+    size_t needed = nag->length + (nag->length > 0 ? 1 : 0) + 1 + digits + 1;
+    if (needed > nag->capacity) {
+        nag->capacity = 2 * needed;
+        node->nagText = (char*)reallocateOrDie(node->nagText, nag->capacity);
+    }
+    if (nag->length > 0)
+        node->nagText[nag->length++] = ' ';
+    memcpy(node->nagText + nag->length, dollar, 1 + digits);
+    nag->length += 1 + digits;
+    node->nagText[nag->length] = 0;
+}
+
+// One line of move text at the given variation depth (0 = main line).
+// *stopped is set when an illegal move ended the move text (protocol mode);
+// every enclosing line then ends too.
+static MoveNode* parseLine(const char* text, size_t* cursor, const Position* start, int depth,
+                           bool* stopped)
+{
+    // 1. A private context on the start position; no node yet.
+    SearchContext* context = (SearchContext*)allocateOrDie(sizeof(SearchContext));
+    setContextPosition(context, start);
+    resetSearchContext(context);
+    MoveNode* first = nullptr;
+    MoveNode* current = nullptr;
+    NagText nag = {0, 0};
+    for (;;) {
+        // 2. The next character; the end of the text ends every line, so the
+        //    cursor stays on it.
+        char c = text[*cursor];
+        if (c == 0)
+            break;
+        (*cursor)++;
+        // 3. Blanks, move numbers, dots and results are skipped.
+        if (isWhitespace(c) || (c >= '0' && c <= '9') || c == '.')
+            continue;
+        // 4. A comment belongs to the move before it.
+        if (c == '{') {
+            size_t length = strcspn(text + *cursor, "}");
+            if (current != nullptr) {
+                free(current->commentText);
+                current->commentText = copyText(text + *cursor, length);
+            }
+            *cursor += length;
+            continue;
+        }
+        // 5. A variation replaces the current move; a further alternative
+        //    nests one level deeper, as the writer writes it.
+        if (c == '(') {
+            if (current == nullptr)
+                continue;
+            int variationDepth = depth + 1;
+            for (const MoveNode* v = current->firstVariation; v != nullptr; v = v->firstVariation)
+                variationDepth++;
+            if (variationDepth > MAX_VARIATION_DEPTH) {
+                skipVariation(text, cursor);
+                continue;
+            }
+            MoveNode* variation =
+                parseLine(text, cursor, &current->positionBefore, variationDepth, stopped);
+            if (variation != nullptr)
+                attachVariation(current, variation);
+            if (*stopped)
+                break;
+            continue;
+        }
+        // 6. The end of this line.
+        if (c == ')')
+            break;
+        // 7. A NAG; its digits are then skipped as in step 3.
+        if (c == '$') {
+            if (current != nullptr)
+                appendNag(current, &nag, text + *cursor - 1);
+            continue;
+        }
+        // 8. A SAN move: the move the token names.
+        if (strchr("KQRBNOabcdefgh", c) != nullptr) {
+            const char* token = text + *cursor - 1;
+            Move move = parseSanMove(token, &context->position);
+            // 9. It must be legal here.
+            if (move == NO_MOVE || !isMoveLegal(&context->position, move)) {
+                reportIllegalMove(token, move, &context->position);
+                *stopped = true;
+                break;
+            }
+            // 10. A node with the position before the move, linked in.
+            MoveNode* node = createMoveNode(&context->position, current);
+            node->fromSquare = getFromSquare(move);
+            node->toSquare = getToSquare(move);
+            node->promotionPiece = getPromotionPiece(move);
+            if (current == nullptr)
+                first = node;
+            else
+                current->nextNode = node;
+            current = node;
+            nag = NagText{0, 0};
+            // 11. The move made; a black move completes a full move, so the
+            //     next node carries the real move number.
+            makeMove(context, move);
+            if (context->position.activeColor == WHITE && context->position.moveNumber < INT32_MAX)
+                context->position.moveNumber++;
+            setContextPosition(context, &context->position);
+            // 12. The rest of the token (check marks, annotations).
+            while (text[*cursor] != 0 && !isWhitespace(text[*cursor]) && text[*cursor] != ')')
+                (*cursor)++;
+            continue;
+        }
+        // 13. Everything else is ignored.
+    }
+    free(context);
+    return first;
+}
+
+MoveNode* parseMoveText(const char* text, size_t* cursor, const Position* start)
+{
+    bool stopped = false;
+    return parseLine(text, cursor, start, 0, &stopped);
+}
+
+MoveNode* parseMainLine(const char* moveText, const Position* start)
+{
+    size_t cursor = 0;
+    return parseMoveText(moveText, &cursor, start);
+}
+
+// ---------------------------------------------------------------------------
+// SAN moves
+// ---------------------------------------------------------------------------
+
+Move parseSanMove(const char* token, const Position* position)
+{
+    // 1. The token up to its end, a blank, a check or annotation mark or ")".
+    char san[SAN_TOKEN_SIZE];
+    int length = 0;
+    while (length < SAN_TOKEN_SIZE - 1 && token[length] != 0 && !isWhitespace(token[length]) &&
+           strchr("+#!?)", token[length]) == nullptr) {
+        san[length] = token[length];
+        length++;
+    }
+    san[length] = 0;
+    // 2. The reader by the first character.
+    switch (san[0]) {
+    case 'K': return parseSanPieceMove(position, san, KING);
+    case 'Q': return parseSanPieceMove(position, san, QUEEN);
+    case 'R': return parseSanPieceMove(position, san, ROOK);
+    case 'B': return parseSanPieceMove(position, san, BISHOP);
+    case 'N': return parseSanPieceMove(position, san, KNIGHT);
+    case 'O': return parseSanCastling(position, san);
+    default: break;
+    }
+    if (san[0] >= 'a' && san[0] <= 'h')
+        return parseSanPawnMove(position, san);
+    return NO_MOVE;
+}
+
+Move parseSanCastling(const Position* position, const char* token)
+{
+    int king = position->activeColor == WHITE ? E1 : E8;
+    int target = strcmp(token, "O-O") == 0 ? king + 2 : king - 2;
+    return packMove(king, target, 0);
+}
+
+Move parseSanPieceMove(const Position* position, const char* token, int piece)
+{
+    // 1. The target square from the last two characters.
+    size_t length = strlen(token);
+    if (length < 3)
+        return NO_MOVE;
+    int target = readSquare(token[length - 2], token[length - 1]);
+    if (target < 0)
+        return NO_MOVE;
+    // 2. File and rank hints between the letter and the target.
+    int fileHint = -1;
+    int rankHint = -1;
+    for (size_t i = 1; i + 2 < length; i++) {
+        if (token[i] >= 'a' && token[i] <= 'h')
+            fileHint = token[i] - 'a';
+        else if (token[i] >= '1' && token[i] <= '8')
+            rankHint = token[i] - '1';
+    }
+    // 3. A full origin square: the named piece must stand there.
+    int colour = position->activeColor;
+    int code = piece | colour;
+    if (fileHint >= 0 && rankHint >= 0) {
+        int from = fileHint + 8 * rankHint;
+        return position->board[from] == code ? packMove(from, target, 0) : NO_MOVE;
+    }
+    // 4. The pieces of that kind that reach the target, narrowed by a hint.
+    Bitboard candidates = getAttackers(position, target, colour, position->occupied) &
+                          position->piecesOfCode[code];
+    if (fileHint >= 0)
+        candidates &= fileMask[fileHint];
+    else if (rankHint >= 0)
+        candidates &= rankMask[rankHint];
+    // 5. From the highest square down, the first legal one; the last
+    //    candidate is taken as it is (the caller's legality test decides).
+    while (candidates != 0) {
+        int from = popHighestSquare(&candidates);
+        Move move = packMove(from, target, 0);
+        if (candidates == 0 || isMoveLegal(position, move))
+            return move;
+    }
+    return NO_MOVE;
+}
+
+Move parseSanPawnMove(const Position* position, const char* token)
+{
+    size_t length = strlen(token);
+    if (length < 2)
+        return NO_MOVE;
+    int colour = position->activeColor;
+    int forward = colour == WHITE ? 8 : -8;
+    int from;
+    int target;
+    if (length >= 4 && token[1] == 'x') {
+        // 1. A capture: from the named file, one rank behind the target.
+        target = readSquare(token[2], token[3]);
+        int file = readSquare(token[0], '1');
+        if (target < 0 || file < 0)
+            return NO_MOVE;
+        int behind = target - forward;
+        if (behind < 0 || behind > 63)
+            return NO_MOVE;
+        from = rankOf(behind) * 8 + file;
+    } else {
+        // 2. A push: one step behind the target, or two over an empty square.
+        target = readSquare(token[0], token[1]);
+        if (target < 0)
+            return NO_MOVE;
+        from = target - forward;
+        if (from < 0 || from > 63)
+            return NO_MOVE;
+        if (position->board[from] == NO_PIECE) {
+            from -= forward;
+            if (from < 0 || from > 63)
+                return NO_MOVE;
+        }
+    }
+    // 3. A pawn of the side to move must make it.
+    if (position->board[from] != (PAWN | colour))
+        return NO_MOVE;
+    // 4. "=" and a letter promote: R, B, N, any other letter a queen.
+    int promotion = 0;
+    if (length >= 4 && token[length - 2] == '=') {
+        switch (token[length - 1]) {
+        case 'R': promotion = ROOK; break;
+        case 'B': promotion = BISHOP; break;
+        case 'N': promotion = KNIGHT; break;
+        default: promotion = QUEEN; break;
+        }
+    }
+    return packMove(from, target, promotion);
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+// ---------------------------------------------------------------------------
+
+int initialisePgn()
+{
+    memset(sanPieceLetters, 0, sizeof sanPieceLetters);
+    const char* letters = "....KKRRNNBBPPQQ";
+    for (int code = KING; code < 16; code++)
+        sanPieceLetters[code] = letters[code];
+    return 0;
+}
+
+// The writer's history table: move lists order quiet moves by it, and it is
+// never written, so every SAN it helps to form is the same.
+static uint16_t writerHistoryValues[HISTORY_TABLE_SIZE];
+
+constexpr unsigned PGN_LINE_WIDTH = 79;
+
+int getSanDisambiguation(SearchContext* context, Move move)
+{
+    const Position* position = &context->position;
+    int from = getFromSquare(move);
+    int to = getToSquare(move);
+    int piece = position->board[from];
+    if (piece == NO_PIECE)
+        return 0;
+    // Twins of the mover that reach the target and may legally go there.
+    Bitboard twins = getAttackers(position, to, colourOf(piece), position->occupied) &
+                     position->piecesOfCode[piece] & ~squareMask[from];
+    int bits = 0;
+    while (twins != 0) {
+        int square = popHighestSquare(&twins);
+        if (!isMoveLegal(position, packMove(square, to, getPromotionPiece(move))))
+            continue;
+        bits |= 1;
+        if (fileOf(square) == fileOf(from))
+            bits |= 2;
+        if (rankOf(square) == rankOf(from))
+            bits |= 4;
+    }
+    return bits;
+}
+
+void formatSanMove(SearchContext* context, Move move, char* out)
+{
+    // 1. The move's parts; six pieces of text start empty.
+    int from = getFromSquare(move);
+    int to = getToSquare(move);
+    int promotion = getPromotionPiece(move);
+    const Position* position = &context->position;
+    int piece = position->board[from];
+    char fromName[3];
+    char target[8];
+    writeSquareName(from, fromName);
+    writeSquareName(to, target);
+    char letter[2] = "";
+    char origin[3] = "";
+    const char* capture = "";
+    char promotionText[3] = "";
+    const char* check = "";
+    // 2. An illegal move is named, not written in SAN.
+    if (!isMoveLegal(position, move)) {
+        snprintf(out, SAN_TEXT_SIZE, "(illegal move: %s-%s)", fromName, target);
+        return;
+    }
+    // 3. Check, and mate when the checked side has no legal move.
+    if (makeMove(context, move) != MAKE_REFUSED) {
+        if (!isNotInCheck(&context->position)) {
+            MoveList replies;
+            buildRootMoveList(context, &replies);
+            check = replies.count == 0 ? "#" : "+";
+        }
+        unmakeMove(context);
+    }
+    if (pieceType(piece) == PAWN) {
+        // 4. Pawns: a capture names the file of origin; a promotion its piece.
+        if (fileOf(from) != fileOf(to)) {
+            origin[0] = fromName[0];
+            capture = "x";
+        }
+        if (promotion != 0) {
+            promotionText[0] = '=';
+            promotionText[1] = sanPieceLetters[promotion];
+        }
+    } else if (pieceType(piece) == KING && kingDistance[from][to] > 1) {
+        // 5. Castling: the king's two-square move.
+        strcpy(target, fileOf(to) == 6 ? "O-O" : "O-O-O");
+    } else {
+        // 6. Other pieces: the letter, and as much of the origin as tells
+        //    the mover from its twins: the file, else the rank, else both.
+        letter[0] = sanPieceLetters[piece];
+        if (position->board[to] != NO_PIECE)
+            capture = "x";
+        int twins = getSanDisambiguation(context, move);
+        if (twins == 7)
+            strcpy(origin, fromName);
+        else if (twins == 3)
+            origin[0] = fromName[1];
+        else if (twins != 0)
+            origin[0] = fromName[0];
+    }
+    // 7. The parts in order.
+    snprintf(out, SAN_TEXT_SIZE, "%s%s%s%s%s%s", letter, origin, capture, target, promotionText, check);
+}
+
+char* formatTagLine(const char* name, const char* value, char* line)
+{
+    line[0] = 0;
+    if (value[0] != 0)
+        snprintf(line, PGN_TAG_LINE_SIZE, "[%s \"%s\"]\n", name, value);
+    return line;
+}
+
+char* formatTagSection(const GameRecord* record)
+{
+    StringBuffer text;
+    initStringBuffer(&text);
+    char line[PGN_TAG_LINE_SIZE];
+    for (int i = 0; i < PGN_TAG_COUNT; i++)
+        appendString(&text, formatTagLine(pgnTagNames[i], record->tagValues[i], line));
+    return text.start;
+}
+
+char* formatGameText(const GameRecord* record)
+{
+    char* tags = formatTagSection(record);
+    char* moves = formatGameMoves(record->firstNode, record->tagValues[resultTag]);
+    StringBuffer text;
+    initStringBuffer(&text);
+    appendString(&text, tags);
+    appendString(&text, "\n");
+    appendString(&text, moves);
+    free(tags);
+    free(moves);
+    return text.start;
+}
+
+char* formatGameMoves(const MoveNode* first, const char* result)
+{
+    // 1. A context for forming SAN, with the writer's history table.
+    SearchContext* context = (SearchContext*)allocateOrDie(sizeof(SearchContext));
+    setContextFromFen(context, START_POSITION_FEN);
+    context->historyValues = writerHistoryValues;
+    StringBuffer text;
+    initStringBuffer(&text);
+    bool needNumber = true;
+    char san[SAN_TEXT_SIZE];
+    // 2. Each move of the line, numbered from its own position.
+    for (const MoveNode* node = first; node != nullptr; node = node->nextNode) {
+        const Position* before = &node->positionBefore;
+        if (needNumber && before->activeColor == BLACK)
+            appendFormat(&text, " %d...", (int)before->moveNumber);
+        setContextPosition(context, before);
+        formatSanMove(context, getNodeMove(node), san);
+        if (before->activeColor == WHITE)
+            appendFormat(&text, " %d. %s", (int)before->moveNumber, san);
+        else
+            appendFormat(&text, " %s", san);
+        if (node->nagText != nullptr) {
+            appendString(&text, " ");
+            appendString(&text, node->nagText);
+        }
+        if (node->commentText != nullptr) {
+            appendString(&text, " {");
+            appendString(&text, node->commentText);
+            appendString(&text, "}");
+        }
+        // Alternatives hang on each other, so they nest inside the first
+        // variation's parentheses; a black move after them is numbered again.
+        needNumber = node->firstVariation != nullptr;
+        if (needNumber) {
+            char* variation = formatGameMoves(node->firstVariation, "");
+            appendString(&text, " (");
+            appendString(&text, variation);
+            appendString(&text, ")");
+            free(variation);
+        }
+    }
+    // 3. The result.
+    if (result[0] != 0) {
+        appendString(&text, " ");
+        appendString(&text, result);
+    }
+    // 4. Trimmed and wrapped.
+    free(context);
+    trimWhitespace(text.start);
+    wrapText(text.start, PGN_LINE_WIDTH);
+    return text.start;
+}
+
+void addPvToGame(const SearchContext* context, GameRecord* record)
+{
+    // 1. An empty record.
+    releaseGameRecord(record);
+    // 2. The root position.
+    writeFen(&context->rootPosition, record->tagValues[fenTag]);
+    strcpy(record->tagValues[setUpTag], "1");
+    // 3. The first moves of the line, up to the first that is refused.
+    int length = context->principalVariation.length;
+    if (length > SHORT_PV_MOVES)
+        length = SHORT_PV_MOVES;
+    for (int i = 0; i < length; i++)
+        if (appendGameMove(record, context->principalVariation.moves[i]) != 0)
+            break;
+}
+
+char* formatPvAsSan(const SearchContext* context)
+{
+    GameRecord record;
+    memset(&record, 0, sizeof record);
+    resetGameRecord(&record);
+    addPvToGame(context, &record);
+    char* text = formatGameMoves(record.firstNode, "");
+    releaseGameRecord(&record);
+    return text;
+}

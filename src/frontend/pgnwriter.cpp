@@ -1,4 +1,0 @@
-#include "frontend/pgnwriter.h"
-
-// Placeholder until the module is built.
-void initialisePgn() {}

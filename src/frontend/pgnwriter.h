@@ -1,4 +1,0 @@
-// SAN and PGN writing.
-#pragma once
-
-void initialisePgn();
