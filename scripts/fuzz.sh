@@ -10,10 +10,12 @@
 #   FUZZ_TARGETS  names to run (default: every target)
 set -u
 cd "$(dirname "$0")/.."
+root=$(pwd)
 BUILD=${BUILD:-build}
 JOBS=${JOBS:-4}
 FUZZ_SECONDS=${FUZZ_SECONDS:-30}
 dir=$BUILD/fuzz
+case $dir in /*) ;; *) dir=$root/$dir ;; esac
 export ASAN_OPTIONS=${FUZZ_ASAN_OPTIONS:-abort_on_error=1:detect_leaks=0:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${FUZZ_UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
@@ -48,12 +50,16 @@ for name in "${names[@]}"; do
     rm -rf "$corpus"
     mkdir -p "$corpus" "$findings"
     seeds=()
-    [ -d "tests/fuzz/seeds/$name" ] && seeds=("tests/fuzz/seeds/$name")
+    [ -d "tests/fuzz/seeds/$name" ] && seeds=("$root/tests/fuzz/seeds/$name")
     log="$dir/$name.log"
+    # Each target runs in a directory of its own: the engine writes its log
+    # file into the working directory.
+    work="$dir/work/$name"
+    mkdir -p "$work"
     echo "=== fuzz $name: ${FUZZ_SECONDS} s ==="
-    "$dir/fuzz_$name" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 \
+    (cd "$work" && "$dir/fuzz_$name" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 \
         -max_len=65536 -print_final_stats=1 -artifact_prefix="$findings/" \
-        "$corpus" "${seeds[@]+"${seeds[@]}"}" >"$log" 2>&1
+        "$corpus" "${seeds[@]+"${seeds[@]}"}") >"$log" 2>&1
     status=$?
     if [ $status -ne 0 ]; then
         tail -n 60 "$log"

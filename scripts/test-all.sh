@@ -17,7 +17,7 @@ export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:exitcode=66:second_deadlock_
 # The threaded tests: test program and GoogleTest filter.
 THREADED_TESTS=(
     "test_search:SearchThreads*:HashConcurrency*"
-    "test_frontend:UciSearchSession*:UciMate*:SelfPlay*:OfflineRun*"
+    "test_frontend:UciSearchSession*:UciMate*:UciTablebases*:SelfPlay*:OfflineRun*"
 )
 
 failed=()

@@ -21,11 +21,9 @@ constexpr int KING_PAWN_DRAW = 0;
 constexpr int KING_PAWN_WIN = 1;
 constexpr int KING_PAWN_LOSS = 2;
 
-extern uint64_t kingPawnBitbase[KING_PAWN_BITBASE_WORDS];
-
-// Computes kingPawnBitbase by retrograde analysis (once; later calls do
-// nothing). The evaluation initialiser calls it.
-void initialiseKingPawnBitbase();
+// Solved at build time (bitbasebuilder.h) and compiled into the program,
+// so start-up does no analysis.
+extern const uint64_t kingPawnBitbase[KING_PAWN_BITBASE_WORDS];
 
 // Kings and at most one pawn per side, nothing else, no en-passant square.
 bool isKingPawnEnding(const Position* position);

@@ -326,7 +326,6 @@ int initialiseEvaluation()
                    (int)(sizeof attackEntries / sizeof attackEntries[0]));
     buildTroitzkyZones();
     fillMaterialTable();
-    initialiseKingPawnBitbase();
     copyRowsReversed(pawnSquareWeightText, pawnSquareWeight);
     copyRowsReversed(kingSquareExposureText, kingSquareExposure);
     return 0;

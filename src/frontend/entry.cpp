@@ -62,7 +62,7 @@ void initialiseProgram()
     initialiseSearch();
     initialiseDefaultHashTable();
     initialisePgn();
-    initialiseTablebase();
+    initialiseTablebase(commandLineOptions.tablebasePaths);
     initialiseEvaluation();
     initialiseXboard();
 }

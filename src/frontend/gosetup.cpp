@@ -41,6 +41,7 @@ void stopSearch()
 {
     stopSearchThreads();
     protocolState.ponderInProgress = 0;
+    protocolState.infiniteInProgress = 0;
 }
 
 // Moves left in the time period, at least minimum.
@@ -76,9 +77,14 @@ int64_t computeMaximumTime(const TimeControl* clock)
         return 5 * clock->remainingMs / getMovesLeft(clock, 10);
     // 3. Otherwise a safety margin of 2.25 s (or a tenth of the clock), but
     //    no more than a quarter of the clock plus the increment.
-    int64_t withMargin = clock->remainingMs + clock->incrementMs - 2250;
+    int64_t withMargin = clock->remainingMs + clock->incrementMs - CLOCK_SAFETY_MARGIN_MS;
     int64_t tenth = clock->remainingMs / 10;
     int64_t longest = withMargin > tenth ? withMargin : tenth;
     int64_t quarter = clock->remainingMs / 4 + clock->incrementMs;
     return longest < quarter ? longest : quarter;
+}
+
+bool isClockNearlyEmpty(const TimeControl* clock)
+{
+    return clock->remainingMs >= 0 && clock->remainingMs < CLOCK_SAFETY_MARGIN_MS;
 }

@@ -29,3 +29,9 @@ int setContextFromGame(SearchContext* context, const GameRecord* game);
 void stopSearch();
 int64_t computeTargetTime(const TimeControl* clock);
 int64_t computeMaximumTime(const TimeControl* clock);
+
+// Below this much on the clock the maximum time is a tenth of it, and the
+// search may end its first iteration at the hard limit once it has a move.
+constexpr int64_t CLOCK_SAFETY_MARGIN_MS = 2250;
+// A running clock (not movetime) below the safety margin.
+bool isClockNearlyEmpty(const TimeControl* clock);

@@ -19,6 +19,7 @@
 #include "frontend/uci.h"
 #include "search/history.h"
 #include "search/searchcontext.h"
+#include "tablebase/probe.h"
 #include "tablebase/registration.h"
 
 // The context every group works on; large, so not on the stack.
@@ -352,23 +353,33 @@ int testEvaluation()
 // Tablebase and Test
 // ---------------------------------------------------------------------------
 
-// Runs only with registered tables from "-e". The probes of these KBNK and
-// KRK positions (probeTablebase after setContextFromFen of each) belong to
-// the tablebase probe and are added with it; until then the group only sets
-// the positions up.
+// Sets the position up and probes it; the value is not used.
+static void probeModuleTestPosition(const char* fen)
+{
+    if (setContextFromFen(&moduleTestContext, fen) == 0)
+        probeTablebase(&moduleTestContext.position);
+}
+
+int testTablebaseKbnk()
+{
+    probeModuleTestPosition("B6k/8/8/8/8/8/8/K6N w - - 0 1");
+    probeModuleTestPosition("B6k/8/8/8/8/8/8/K6N b - - 0 1");
+    return 0;
+}
+
+int testTablebaseKrk()
+{
+    probeModuleTestPosition("R6k/8/6K1/8/8/8/8/8 b - - 0 1");
+    probeModuleTestPosition("7k/8/6K1/8/8/8/8/R7 w - - 0 1");
+    return 0;
+}
+
+// Probes only with registered tables from "-e".
 int testTablebase()
 {
-    static const char* const fens[] = {
-        "B6k/8/8/8/8/8/8/K6N w - - 0 1",
-        "B6k/8/8/8/8/8/8/K6N b - - 0 1",
-        "R6k/8/6K1/8/8/8/8/8 b - - 0 1",
-        "7k/8/6K1/8/8/8/8/R7 w - - 0 1",
-    };
     if (!tablebasesReady || commandLineOptions.tablebasePaths == nullptr)
         return 0;
-    for (const char* fen : fens)
-        setContextFromFen(&moduleTestContext, fen);
-    return 0;
+    return testTablebaseKbnk() | testTablebaseKrk();
 }
 
 int testTestModule() { return runTestSuite(MODULE_TEST_SUITE); }

@@ -40,4 +40,6 @@ int testEvaluationEndgames();
 int testEvaluationBuiltPosition();
 int testEvaluationStartPosition();
 int testTablebase();
+int testTablebaseKbnk();
+int testTablebaseKrk();
 int testTestModule();

@@ -31,6 +31,8 @@ void formatUciScore(int value, char* out)
 {
     if (value > MATE_SCORE_LIMIT)
         snprintf(out, 24, "mate %d", (VALUE_MATE + 1 - value) / 2);
+    else if (value <= -VALUE_MATE)
+        snprintf(out, 24, "mate 0");  // mated at the root: the game is over
     else if (value < -MATE_SCORE_LIMIT)
         snprintf(out, 24, "mate -%d", (value + VALUE_MATE) / 2);
     else
@@ -153,8 +155,9 @@ void handleSearchEvent(int event, SearchContext* context)
     lockProtocolMutex();
     switch (event) {
     case searchFinished:
-        // A search that ends while pondering holds its bestmove back.
-        if (!protocolState.ponderInProgress)
+        // A search that ends while pondering or in infinite mode holds its
+        // bestmove back.
+        if (!protocolState.ponderInProgress && !protocolState.infiniteInProgress)
             sendBestMove(context);
         protocolState.searchInProgress = 0;
         protocolState.ponderInProgress = 0;

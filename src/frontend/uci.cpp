@@ -15,6 +15,8 @@
 #include "evaluation/evaluationtables.h"
 #include "frontend/reports.h"
 #include "search/hash.h"
+#include "tablebase/cache.h"
+#include "tablebase/registration.h"
 
 ProtocolState protocolState;
 SearchContext protocolTemplateContext;
@@ -218,11 +220,13 @@ static void handleSetOption(const char* line)
     if (strcmp(name, "NalimovPath") == 0) {
         stopAndJoinSearchThreads();
         strcpy(tablebasePathOption, value);
+        setTablebasePath(tablebasePathOption);
         return;
     }
     if (strcmp(name, "NalimovCache") == 0) {
         stopAndJoinSearchThreads();
         tablebaseCacheSizeOption = (int32_t)clampValue(readDecimal(value), INT32_MIN, INT32_MAX);
+        setTablebaseCacheSize((uint32_t)tablebaseCacheSizeOption);
         return;
     }
     if (strcmp(name, "Hash") == 0) {
@@ -331,6 +335,7 @@ static void handleStop()
         protocolState.ponderInProgress = 0;
         stopSearch();
     } else if (!protocolState.bestMoveSent) {
+        protocolState.infiniteInProgress = 0;
         sendBestMove(getMainSearchContext());
     } else {
         sendLine("readyok");
@@ -341,9 +346,11 @@ static void handlePonderHit()
 {
     SearchContext* main = getMainSearchContext();
     // Outside pondering only a held ponder result is printed: a running
-    // search answers when it ends, and an answered one is not answered twice.
+    // search answers when it ends, an answered one is not answered twice, and
+    // an infinite one waits for "stop".
     if (!protocolState.ponderInProgress) {
-        if (!protocolState.searchInProgress && !protocolState.bestMoveSent)
+        if (!protocolState.searchInProgress && !protocolState.bestMoveSent &&
+            !protocolState.infiniteInProgress)
             sendBestMove(main);
         return;
     }
@@ -365,6 +372,7 @@ static void handleGo(const char* line)
 {
     ProtocolState* state = &protocolState;
     SearchContext* context = &protocolTemplateContext;
+    const int64_t requested = getTimeMs();
     // 1. The previous search is stopped and all its threads joined before
     //    the task is touched; a running search reports meanwhile, and a held
     //    ponder result is answered now, so every "go" gets its bestmove.
@@ -382,6 +390,7 @@ static void handleGo(const char* line)
     state->colourToMove = context->position.activeColor;
     int64_t n = context->position.moveNumber;
     // 4. The limit keywords; the first present one decides.
+    state->infiniteInProgress = 0;
     if (findWord(line, "depth") != nullptr || findWord(line, "nodes") != nullptr) {
         state->limitMode = unlimitedMode;
     } else if (findWord(line, "mate") != nullptr) {
@@ -398,6 +407,7 @@ static void handleGo(const char* line)
         }
     } else if (findWord(line, "infinite") != nullptr) {
         state->limitMode = unlimitedMode;
+        state->infiniteInProgress = 1;
     } else {
         state->limitMode = timedMode;
         state->clocks[WHITE].remainingMs = readClockValue(line, "wtime", 1000);
@@ -426,8 +436,11 @@ static void handleGo(const char* line)
         int64_t maximum = computeMaximumTime(clock) * 95 / 100;
         context->targetTime = target > 0 ? target : 1;
         context->maximumTime = maximum > 0 ? maximum : 1;
+        context->lowClock = isClockNearlyEmpty(clock) ? 1 : 0;
     }
-    // 7. This search's bestmove is still to come, with draws valued 0.
+    // 7. This search's bestmove is still to come, with draws valued 0; its
+    //    limits count from the arrival of the "go".
+    context->requestTime = requested;
     state->bestMoveSent = 0;
     context->drawValue[WHITE] = 0;
     context->drawValue[BLACK] = 0;
@@ -516,6 +529,7 @@ void initialiseXboard()
     state->colourToMove = WHITE;
     state->searchInProgress = 0;
     state->ponderInProgress = 0;
+    state->infiniteInProgress = 0;
     state->bestMoveSent = 1;
     state->ponderMove = NO_MOVE;
     releaseGameRecord(&state->currentGame);

@@ -24,6 +24,7 @@ struct ProtocolState {
     int32_t colourToMove;     // side to move at the last "go"
     uint8_t searchInProgress; // a search was started and has not reported its end
     uint8_t ponderInProgress; // the search was started with "ponder"; its bestmove is held back
+    uint8_t infiniteInProgress; // started with "infinite": its bestmove waits for "stop"
     uint8_t bestMoveSent;     // the bestmove of the last search was printed
     Move ponderMove;          // announced with the last bestmove, NO_MOVE when none
     GameRecord currentGame;   // the game of the last "position"
@@ -37,8 +38,9 @@ extern SearchTask protocolSearchTask;
 // Moves accepted by the last "position" with "moves"; 1000 at start.
 extern int32_t previousMoveCount;
 
-// Values of the two tablebase options, kept until the tablebase module
-// takes them: "NalimovPath" (first token of the value) and "NalimovCache" (MiB).
+// The last values of the two tablebase options, each handed to the
+// tablebase modules when set: "NalimovPath" (first token of the value) and
+// "NalimovCache" (MiB).
 constexpr int OPTION_TEXT_SIZE = 256; // 255 characters and the NUL
 extern char tablebasePathOption[OPTION_TEXT_SIZE];
 extern int32_t tablebaseCacheSizeOption;

@@ -212,8 +212,9 @@ Move searchRoot(SearchContext* context, const MoveList* solutions)
     }
     // 2. Fresh history: values 0, try and hit counts 1.
     resetHistoryTables(context);
-    // 3. Clocks and per-search fields.
-    context->startTime = getTimeMs();
+    // 3. Clocks and per-search fields; the limits run from the request, so
+    //    the set-up before the search counts against them.
+    context->startTime = context->requestTime != 0 ? context->requestTime : getTimeMs();
     context->startProcessTime = getProcessTimeMs();
     context->tablebaseHits = 0;
     context->previousIterationValue = -VALUE_MATE;
@@ -229,6 +230,9 @@ Move searchRoot(SearchContext* context, const MoveList* solutions)
     savePlyState(context);
     context->numberOfRootMoves = rootMoves.count;
     context->bestMove = withValue(NO_MOVE, -VALUE_MATE);
+    // Without a legal move the game is over: mated in 0 or stalemate.
+    if (rootMoves.count == 0)
+        context->principalVariation.value = isNotInCheck(&context->position) ? 0 : -VALUE_MATE;
     IterationRecord record = {VALUE_MATE, -VALUE_MATE, 0, 0};
     PrincipalVariation line;
     // 5. Iterative deepening, one ply per iteration.
@@ -261,7 +265,7 @@ Move searchRoot(SearchContext* context, const MoveList* solutions)
             int v = searchRootMove(context, &line, entry, n, depth, alpha, best);
             // 11. Back at the root; a stop ends the iteration here.
             unmakeMove(context);
-            if (getSearchState(context) != searchRunning && n > 1)
+            if (isUnwinding(context))
                 break;
             // 12. The move's value; a better one is the new best move.
             if (v > best || n == 1)

@@ -11,19 +11,19 @@
 #include "evaluation/evaluation.h"
 #include "search/hash.h"
 #include "search/history.h"
+#include "search/matesearch.h"
 #include "search/quiescence.h"
 #include "search/searchcontext.h"
 #include "search/timecheck.h"
 #include "search/verification.h"
+#include "tablebase/probe.h"
 #include "tablebase/registration.h"
 
 namespace {
 
 // Depths are in half plies (2 units a ply).
 constexpr int NO_VALUE = -VALUE_MATE; // no move searched yet
-// checkTime every 65536 nodes: often enough to keep the hard limit within a
-// few milliseconds, rarely enough that reading the clock costs nothing.
-constexpr int TIME_CHECK_MASK = 65535;
+constexpr int TIME_CHECK_MASK = TIME_CHECK_PERIOD - 1;
 constexpr int FIFTY_MOVE_PLIES = 100;
 // Largest tables probed in the search, and the depth from which non-PV nodes
 // probe: a probe reads a file, so shallow nodes would pay more than they gain.
@@ -165,10 +165,13 @@ int getExtension(const SearchContext* context, Move move, const MoveClass* k, bo
 
 } // namespace
 
-// A search unwinding after a stop (from iteration 2 on): its values are void.
+// A search unwinding after a stop (from iteration 2 on, or in iteration 1
+// once it has a best move when the clock is nearly empty): its values are void.
 bool isUnwinding(const SearchContext* context)
 {
-    return getSearchState(context) != searchRunning && context->iteration > 1;
+    if (getSearchState(context) == searchRunning)
+        return false;
+    return context->iteration > 1 || (context->lowClock && !isSameMove(context->bestMove, NO_MOVE));
 }
 
 bool enterSearchNode(SearchContext* context)
@@ -306,20 +309,28 @@ int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, 
     if (enterSearchNode(context))
         return 0;
 
-    // 4. Fifty-move rule and repetition within the half-move clock.
+    // 4. Fifty-move rule (a checkmate on the move that completes the fifty
+    //    moves ends the game first) and repetition within the half-move clock.
     if (position->halfMoveClock >= FIFTY_MOVE_PLIES)
-        return context->drawValue[side];
+        return isCheckmate(position) ? ply - VALUE_MATE : context->drawValue[side];
     if (isRepeatedInKeyHistory(context))
         return context->drawValue[side];
 
-    // 5. Endgame tables (the probe comes with the tablebase modules), then
-    //      the king-and-pawn endings the bitbase knows as drawn.
+    // 5. Endgame tables, then the king-and-pawn endings the bitbase knows as
+    //    drawn. A probe without a value leaves the node as if no table
+    //    existed for its material.
     if (ply >= 2) {
-        const bool tablebaseCandidate = (pvNode || depth >= TABLEBASE_DEPTH) &&
-                                        position->pieceCount[WHITE] + position->pieceCount[BLACK] <= TABLEBASE_MEN &&
-                                        tablebasesReady;
-        if (!tablebaseCandidate && depth >= KING_PAWN_DRAW_DEPTH && isKingPawnEnding(position) &&
-            evaluateNode(context) == 0)
+        if ((pvNode || depth >= TABLEBASE_DEPTH) &&
+            position->pieceCount[WHITE] + position->pieceCount[BLACK] <= TABLEBASE_MEN && tablebasesReady) {
+            const int v = probeTablebase(position);
+            if (v != TB_NO_RESULT) {
+                context->tablebaseHits++;
+                return v == 0 ? context->drawValue[side] : v > 0 ? v - ply : v + ply;
+            }
+        }
+        // The bitbase's own verdict: an evaluation of 0 from other terms
+        // (a scaled-down rook pawn, say) is no proof of a draw.
+        if (depth >= KING_PAWN_DRAW_DEPTH && isKingPawnEnding(position) && probeKingPawnBitbase(position) == 0)
             return 0;
     }
 

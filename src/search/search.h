@@ -24,11 +24,12 @@ constexpr int NULL_MOVE_REDUCTION = 8;
 constexpr int VERIFICATION_REDUCTION = 10;
 constexpr int NULL_MOVE_VALUE_CAP = 29900; // an unverified null-move cut-off never claims a mate
 
-// True while a stopped search unwinds (from iteration 2 on every node then
+// True while a stopped search unwinds (from iteration 2 on, or in iteration
+// 1 once it has a best move when the context's clock is low; every node then
 // returns 0 and its value is not used).
 bool isUnwinding(const SearchContext* context);
 
-// Counts the node, runs the time check every 65,536 nodes and honours a stop
+// Counts the node, runs the time check every TIME_CHECK_PERIOD nodes and honours a stop
 // once the root has a best move; true when the node must return at once.
 bool enterSearchNode(SearchContext* context);
 

@@ -29,6 +29,8 @@ static void prepareContext(SearchContext* context)
     context->hashTable = &defaultHashTable;
     context->drawValue[0] = 0;
     context->drawValue[1] = 0;
+    context->requestTime = 0;
+    context->lowClock = 0;
     for (int ply = 0; ply < 64; ply++)
         for (int i = 0; i < 4; i++)
             context->plyRecords[ply].killerMoves[i] = NO_MOVE;

@@ -60,6 +60,7 @@ struct SearchContext : BoardContext {
     uint16_t* historyTries;
     uint16_t* historyHits;
     int64_t startTime;              // wall-clock milliseconds
+    int64_t requestTime;            // when the search was asked for (its set-up counts), 0 = at its start
     int64_t targetTime;             // milliseconds, 0 = none
     int64_t maximumTime;            // milliseconds, 0 = none
     int64_t finishTime;
@@ -76,6 +77,7 @@ struct SearchContext : BoardContext {
     uint8_t ponderMode;
     uint8_t timeUpWhilePondering;
     uint8_t rootUnstable;
+    uint8_t lowClock;                // nearly no time left: the hard limit may end iteration 1
     int32_t previousIterationValue;  // -30000 at the search start
     int32_t expectedValue;
     uint64_t pvLinesSent;
@@ -92,8 +94,8 @@ inline std::atomic<uint8_t> newGameRequested{0};
 // ply := 0; position := *position; rootPosition := position.
 void setContextPosition(SearchContext* context, const Position* position);
 // Prepares a context for a new search from its position: node count 0,
-// derived position data, default hash table, draw values 0, killer moves of
-// plies 0..63 cleared (64 and 65 keep theirs).
+// derived position data, default hash table, draw values 0, no request
+// time and no low clock, killer moves of plies 0..63 cleared (64 and 65 keep theirs).
 void resetSearchContext(SearchContext* context);
 // Sets the current and root position from a FEN text and prepares the
 // context as resetSearchContext does. Accepts only a text that parses into a

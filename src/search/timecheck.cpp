@@ -13,7 +13,8 @@ void checkTime(SearchContext* context)
     if (context->maximumTime != 0 && context->currentTime - context->startTime >= context->maximumTime &&
         getSearchState(context) == searchRunning && !isPonderMode(context))
         setSearchState(context, searchStopped);
-    // 3. Every tenth check of all threads is a periodic report.
+    // 3. Every PERIODIC_UPDATE_INTERVAL-th check of all threads is a periodic
+    //    report.
     int32_t c = timeCheckCount.fetch_add(1, std::memory_order_relaxed);
     if (c % PERIODIC_UPDATE_INTERVAL == 0 && context->eventHandler != nullptr)
         context->eventHandler(periodicUpdate, context);

@@ -1,7 +1,10 @@
 // King-and-pawn bitbase: compared entry by entry with a small solver of its
 // own (plain square arithmetic, one move at a time, a counting retrograde
 // analysis per pawn placement), textbook endings, the index folding, and the
-// lone-king term of pawnless endings.
+// lone-king term of pawnless endings. The endings a promotion leads to while
+// the other side keeps its pawn come from the builder's analysis, which is
+// checked here move by move with the test's own move rules and, for the
+// lone king against queen or rook, against a full solve of those endings.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +16,7 @@
 #include "build_budget.h"
 #include "core/position.h"
 #include "evaluation/bitbase.h"
+#include "evaluation/bitbasebuilder.h"
 #include "evaluation/evaluationtables.h"
 #include "evaluation/material.h"
 #include "evaluation_testing.h"
@@ -123,13 +127,17 @@ bool isNewPieceWinning(int piece, int strongKing, int weakKing, int square)
     return false;
 }
 
+const EndingSolution* getBuiltSolution();
+
 // ---------------------------------------------------------------------------
 // Full solve of king and queen (rook) against king by repeated passes.
 // ---------------------------------------------------------------------------
 
 // Checks the promotion rule on every position with the lone king to move;
 // returns the number of positions where the rule and the solve disagree.
-int countPromotionRuleFaults(int piece)
+// With builderFaults, also counts the placements where the builder's
+// result differs from the solve.
+int countPromotionRuleFaults(int piece, int* builderFaults)
 {
     // [strong king][weak king][piece]: strong to move wins / weak to move loses.
     std::vector<uint8_t> strongWins(64 * 64 * 64, 0), weakLoses(64 * 64 * 64, 0);
@@ -188,6 +196,25 @@ int countPromotionRuleFaults(int piece)
             for (int p = 0; p < 64; p++)
                 if (placed(sk, wk, p) && (weakLoses[at(sk, wk, p)] != 0) != isNewPieceWinning(piece, sk, wk, p))
                     faults++;
+    // The builder's tables of the same endings, the strong side as white.
+    if (builderFaults != nullptr) {
+        *builderFaults = 0;
+        for (int sk = 0; sk < 64; sk++)
+            for (int wk = 0; wk < 64; wk++)
+                for (int p = 0; p < 64; p++) {
+                    if (!placed(sk, wk, p))
+                        continue;
+                    EndingPlacement e = {BLACK, {sk, wk}, {p, -1},
+                                         {piece == REF_QUEEN ? ENDING_QUEEN : ENDING_ROOK, ENDING_NONE}};
+                    if ((getEndingResult(getBuiltSolution(), &e) == ENDING_LOSS) != (weakLoses[at(sk, wk, p)] != 0))
+                        (*builderFaults)++;
+                    if (lineHits(piece, p, wk, sk))
+                        continue;
+                    e.sideToMove = WHITE;
+                    if ((getEndingResult(getBuiltSolution(), &e) == ENDING_WIN) != (strongWins[at(sk, wk, p)] != 0))
+                        (*builderFaults)++;
+                }
+    }
     return faults;
 }
 
@@ -202,7 +229,6 @@ constexpr uint8_t CERTAIN_WIN = 1;
 constexpr uint8_t CERTAIN_LOSS = 2;
 constexpr uint8_t MAY_WIN = 4;
 constexpr uint8_t MAY_LOSE = 8;
-constexpr uint8_t OPEN_RESULT = MAY_WIN | MAY_LOSE;
 constexpr uint8_t DRAWN = 0;
 constexpr uint8_t LOST = CERTAIN_LOSS | MAY_LOSE;
 
@@ -236,6 +262,31 @@ struct Successor {
 };
 
 int listSuccessors(int wp, int bp, int side, int wk, int bk, Successor out[24]);
+
+// The builder's analysis, solved once for the test program.
+const EndingSolution* getBuiltSolution()
+{
+    static EndingSolution* solution = solveKingPawnEndings(4);
+    return solution;
+}
+
+const int builderKind[4] = {ENDING_QUEEN, ENDING_ROOK, ENDING_BISHOP, ENDING_KNIGHT};
+
+// The side to move promoted to the piece on square while the other side
+// keeps its pawn: the builder's result for the other side, now to move.
+uint8_t getPromotedValue(int side, int wk, int bk, int square, int piece, int enemyPawn)
+{
+    EndingPlacement p;
+    p.sideToMove = 1 - side;
+    p.king[WHITE] = wk;
+    p.king[BLACK] = bk;
+    p.manSquare[side] = square;
+    p.manKind[side] = builderKind[piece];
+    p.manSquare[1 - side] = enemyPawn;
+    p.manKind[1 - side] = ENDING_PAWN;
+    int result = getEndingResult(getBuiltSolution(), &p);
+    return result == ENDING_WIN ? (uint8_t)(CERTAIN_WIN | MAY_WIN) : result == ENDING_LOSS ? LOST : DRAWN;
+}
 
 // Combines the values of the moves into the value of the position.
 uint8_t combineValues(const uint8_t* values, int n, bool inCheck)
@@ -303,7 +354,7 @@ int listSuccessors(int wp, int bp, int side, int wk, int bk, Successor out[24])
     if (!inCheck && push != wk && push != bk && push != enemyPawn) {
         if (rankAt(push) == (side == WHITE ? 7 : 0)) {
             for (int piece = REF_QUEEN; piece <= REF_KNIGHT; piece++) {
-                uint8_t value = enemyPawn != NONE ? OPEN_RESULT
+                uint8_t value = enemyPawn != NONE ? getPromotedValue(side, wk, bk, push, piece, enemyPawn)
                                 : isNewPieceWinning(piece, ownKing, enemyKing, push) ? LOST
                                                                                      : DRAWN;
                 out[n++] = {false, 0, 0, value};
@@ -458,10 +509,8 @@ int comparePlacement(int wp, int bp, int* reported)
                 good = entry == KING_PAWN_WIN;
             else if ((reference & 3) == CERTAIN_LOSS)
                 good = entry == KING_PAWN_LOSS;
-            else if (!(reference & OPEN_RESULT))
-                good = entry == KING_PAWN_DRAW;
             else
-                good = entry != KING_PAWN_DRAW;  // open: never claimed a draw
+                good = entry == KING_PAWN_DRAW;
             if (!good) {
                 faults++;
                 if ((*reported)++ < 8)
@@ -501,7 +550,6 @@ protected:
     static void SetUpTestSuite()
     {
         initialiseEvaluation();
-        initialiseKingPawnBitbase();
         fillMaterialTable();
     }
 };
@@ -513,9 +561,12 @@ protected:
 TEST_F(KingPawnBitbase, PromotionRuleHoldsForEveryQueenAndRookEnding)
 {
     // The rule both the bitbase and the reference use after a promotion.
-    EXPECT_EQ(countPromotionRuleFaults(REF_QUEEN), 0);
+    int builderFaults = -1;
+    EXPECT_EQ(countPromotionRuleFaults(REF_QUEEN, &builderFaults), 0);
+    EXPECT_EQ(builderFaults, 0) << "builder's king and queen against king";
     if (!isHeavyTestScaledDown()) {
-        EXPECT_EQ(countPromotionRuleFaults(REF_ROOK), 0);
+        EXPECT_EQ(countPromotionRuleFaults(REF_ROOK, &builderFaults), 0);
+        EXPECT_EQ(builderFaults, 0) << "builder's king and rook against king";
     }
 }
 
@@ -575,8 +626,6 @@ TEST_F(KingPawnBitbase, ProbeFoldsColourAndFilesLikeTheReference)
         if (!isReferencePlacement(wp, bp, side, wk, bk))
             continue;
         uint8_t reference = lookUpReference(wp, bp, side, wk, bk);
-        if ((reference & OPEN_RESULT) && !(reference & 3))
-            continue;  // left open by the reference
         Position position;
         placeKingsAndPawns(&position, side, wk, bk, wp, bp);
         ASSERT_TRUE(isKingPawnEnding(&position));
@@ -639,17 +688,24 @@ TEST_F(KingPawnBitbase, EntriesOfTheWorkedPositions)
     }
 }
 
-TEST_F(KingPawnBitbase, RaceWhereBothSidesPromoteIsNotCalledDrawn)
+TEST_F(KingPawnBitbase, TwoPawnEndingsDecidedAfterThePromotionsAreScored)
 {
-    // Both pawns queen: what follows is beyond the bitbase, so no draw.
-    const char* fens[] = {
-        "8/P6k/8/8/8/8/K6p/8 w - - 0 1",
-        "8/P6k/8/8/8/8/K6p/8 b - - 0 1",
+    // Placements where a promotion leaves the other pawn on the board, with
+    // their mirror images and the colours exchanged.
+    const TextbookCase cases[] = {
+        {"8/k5K1/8/4p1P1/8/8/8/8 w - - 0 1", 0, "both pawns run; the new queens hold each other"},
+        {"8/1k6/p7/4K3/8/8/2P5/8 b - - 0 1", 0, "black's king catches the c-pawn in time"},
+        {"8/P6k/8/8/8/8/K6p/8 w - - 0 1", 800, "a8=Q covers h1 along the long diagonal"},
     };
-    for (const char* fen : fens) {
-        Position position;
-        ASSERT_TRUE(setTestPosition(&position, fen)) << fen;
-        EXPECT_NE(probeKingPawnBitbase(&position), 0) << fen;
+    for (const TextbookCase& c : cases) {
+        Position position, flipped, mirrored;
+        ASSERT_TRUE(setTestPosition(&position, c.fen)) << c.fen;
+        flipPositionColours(&position, &flipped);
+        mirrorPositionFiles(&position, &mirrored);
+        for (const Position* p : {&position, &flipped, &mirrored}) {
+            ASSERT_TRUE(isKingPawnEnding(p)) << c.fen;
+            EXPECT_EQ(probeKingPawnBitbase(p), c.probe) << c.note << ": " << c.fen;
+        }
     }
 }
 
@@ -723,17 +779,180 @@ TEST_F(KingPawnBitbase, PawnOnAnEdgeRankIsNeitherLookedUpNorCalledDrawn)
     EXPECT_NE(probeKingPawnBitbase(&position), 0);
 }
 
-TEST_F(KingPawnBitbase, StartUpBuildIsRepeatable)
+// ---------------------------------------------------------------------------
+// The builder's other endings, one move at a time with the test's own rules.
+// ---------------------------------------------------------------------------
+
+bool isOccupiedIn(const EndingPlacement& p, int square)
 {
-    // A second call must not rebuild or disturb the table.
-    uint64_t sum = 0;
+    for (int c = 0; c < 2; c++)
+        if (p.king[c] == square || (p.manKind[c] != ENDING_NONE && p.manSquare[c] == square))
+            return true;
+    return false;
+}
+
+// The man of the colour attacks target, sliding pieces blocked by any man.
+bool doesReferenceManHit(const EndingPlacement& p, int colour, int target)
+{
+    int kind = p.manKind[colour], from = p.manSquare[colour];
+    if (kind == ENDING_NONE || from == target)
+        return false;
+    int df = fileAt(target) - fileAt(from), dr = rankAt(target) - rankAt(from);
+    switch (kind) {
+    case ENDING_PAWN: return pawnHits(colour, from, target);
+    case ENDING_KNIGHT: return std::abs(df * dr) == 2;
+    default: break;
+    }
+    bool straight = df == 0 || dr == 0, diagonal = std::abs(df) == std::abs(dr);
+    if (!((straight && kind != ENDING_BISHOP) || (diagonal && kind != ENDING_ROOK)))
+        return false;
+    int sf = (df > 0) - (df < 0), sr = (dr > 0) - (dr < 0);
+    for (int f = fileAt(from) + sf, r = rankAt(from) + sr; r * 8 + f != target; f += sf, r += sr)
+        if (isOccupiedIn(p, r * 8 + f))
+            return false;
+    return true;
+}
+
+bool isReferenceAttacked(const EndingPlacement& p, int colour, int target)
+{
+    return touches(p.king[colour], target) || doesReferenceManHit(p, colour, target);
+}
+
+bool isReferenceLegal(const EndingPlacement& p)
+{
+    int squares[4], n = 0;
+    for (int c = 0; c < 2; c++) {
+        squares[n++] = p.king[c];
+        if (p.manKind[c] != ENDING_NONE) {
+            squares[n++] = p.manSquare[c];
+            if (p.manKind[c] == ENDING_PAWN && (rankAt(p.manSquare[c]) == 0 || rankAt(p.manSquare[c]) == 7))
+                return false;
+        }
+    }
+    for (int i = 0; i < n; i++)
+        for (int j = i + 1; j < n; j++)
+            if (squares[i] == squares[j])
+                return false;
+    int mover = 1 - p.sideToMove;
+    return !touches(p.king[0], p.king[1]) && !isReferenceAttacked(p, p.sideToMove, p.king[mover]);
+}
+
+// Every legal move's placement (no en passant: callers avoid two pawns).
+std::vector<EndingPlacement> listReferenceChildren(const EndingPlacement& p)
+{
+    std::vector<EndingPlacement> children;
+    const int side = p.sideToMove, enemy = 1 - side;
+    auto offer = [&](EndingPlacement child, int to, bool king) {
+        child.sideToMove = enemy;
+        (king ? child.king[side] : child.manSquare[side]) = to;
+        if (p.manKind[enemy] != ENDING_NONE && p.manSquare[enemy] == to) {
+            child.manKind[enemy] = ENDING_NONE;
+            child.manSquare[enemy] = -1;
+        }
+        if (!isReferenceAttacked(child, enemy, child.king[side]))
+            children.push_back(child);
+    };
+    auto isTarget = [&](int to) {
+        return to != p.king[0] && to != p.king[1] && !(p.manKind[side] != ENDING_NONE && p.manSquare[side] == to);
+    };
+    int steps[8];
+    int n = listKingSteps(p.king[side], steps);
+    for (int i = 0; i < n; i++)
+        if (isTarget(steps[i]))
+            offer(p, steps[i], true);
+    int kind = p.manKind[side], from = p.manSquare[side];
+    if (kind == ENDING_PAWN) {
+        int forward = side == WHITE ? 8 : -8;
+        auto pawnTo = [&](int to) {
+            if (rankAt(to) == 0 || rankAt(to) == 7) {
+                for (int newKind = ENDING_KNIGHT; newKind <= ENDING_QUEEN; newKind++) {
+                    EndingPlacement promoted = p;
+                    promoted.manKind[side] = newKind;
+                    offer(promoted, to, false);
+                }
+            } else {
+                offer(p, to, false);
+            }
+        };
+        int push = from + forward;
+        if (!isOccupiedIn(p, push)) {
+            pawnTo(push);
+            if (rankAt(from) == (side == WHITE ? 1 : 6) && !isOccupiedIn(p, push + forward))
+                offer(p, push + forward, false);
+        }
+        if (p.manKind[enemy] != ENDING_NONE && pawnHits(side, from, p.manSquare[enemy]))
+            pawnTo(p.manSquare[enemy]);
+    } else if (kind != ENDING_NONE) {
+        for (int to = 0; to < 64; to++)
+            if (isTarget(to) && doesReferenceManHit(p, side, to))
+                offer(p, to, false);
+    }
+    return children;
+}
+
+// The builder's result agrees with its moves' results: won when a move
+// leaves the opponent lost, lost when every move leaves it winning, else
+// drawn; mate and stalemate when there is no move.
+int countMoveByMoveFaults(int whiteKind, int blackKind, int samples, TestRandom* random)
+{
+    const EndingSolution* solution = getBuiltSolution();
+    int faults = 0;
+    for (int done = 0; done < samples;) {
+        EndingPlacement p;
+        p.sideToMove = (int)(nextTestRandom(random) & 1);
+        for (int c = 0; c < 2; c++) {
+            p.king[c] = (int)(nextTestRandom(random) % 64);
+            p.manKind[c] = c == WHITE ? whiteKind : blackKind;
+            p.manSquare[c] = p.manKind[c] == ENDING_NONE ? -1 : (int)(nextTestRandom(random) % 64);
+        }
+        if (!isReferenceLegal(p))
+            continue;
+        done++;
+        std::vector<EndingPlacement> children = listReferenceChildren(p);
+        bool win = false, allWon = true;
+        for (const EndingPlacement& child : children) {
+            int result = getEndingResult(solution, &child);
+            win |= result == ENDING_LOSS;
+            allWon &= result == ENDING_WIN;
+        }
+        int expected = children.empty()
+                           ? (isReferenceAttacked(p, 1 - p.sideToMove, p.king[p.sideToMove]) ? ENDING_LOSS
+                                                                                           : ENDING_DRAW)
+                       : win    ? ENDING_WIN
+                       : allWon ? ENDING_LOSS
+                                : ENDING_DRAW;
+        int stored = getEndingResult(solution, &p);
+        if (stored != expected && faults++ < 5)
+            ADD_FAILURE() << "kinds " << whiteKind << "/" << blackKind << ", "
+                          << (p.sideToMove == WHITE ? "white" : "black") << " to move, kings " << p.king[0] << " "
+                          << p.king[1] << ", men " << p.manSquare[0] << " " << p.manSquare[1] << ": stored "
+                          << stored << ", by its moves " << expected;
+    }
+    return faults;
+}
+
+TEST_F(KingPawnBitbase, PromotedEndingsAgreeWithTheirMovesOneByOne)
+{
+    // Every ending a promotion reaches (and every piece against a pawn), in
+    // both colour orders, on a random sample of legal placements.
+    const int samples = isHeavyTestScaledDown() ? 1500 : 20000;
+    TestRandom random = {0x2545f4914f6cdd1dULL};
+    int faults = 0;
+    for (int white = ENDING_NONE; white <= ENDING_QUEEN; white++)
+        for (int black = ENDING_NONE; black <= ENDING_QUEEN; black++)
+            if ((white != ENDING_NONE || black != ENDING_NONE) && (white != ENDING_PAWN || black != ENDING_PAWN))
+                faults += countMoveByMoveFaults(white, black, samples, &random);
+    EXPECT_EQ(faults, 0);
+}
+
+TEST_F(KingPawnBitbase, EmbeddedTableIsTheBuildersOutput)
+{
+    std::vector<uint64_t> built(KING_PAWN_BITBASE_WORDS);
+    writeKingPawnBitbase(getBuiltSolution(), built.data());
+    int differing = 0;
     for (int i = 0; i < KING_PAWN_BITBASE_WORDS; i++)
-        sum = sum * 31 + kingPawnBitbase[i];
-    initialiseKingPawnBitbase();
-    uint64_t again = 0;
-    for (int i = 0; i < KING_PAWN_BITBASE_WORDS; i++)
-        again = again * 31 + kingPawnBitbase[i];
-    EXPECT_EQ(sum, again);
+        differing += built[i] != kingPawnBitbase[i];
+    EXPECT_EQ(differing, 0);
 }
 
 // ---------------------------------------------------------------------------

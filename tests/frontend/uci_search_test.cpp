@@ -415,7 +415,8 @@ TEST_F(UciSearchSession, EveryGoIsAnsweredByOneLegalBestmove)
         // No legal move: the final line and the null move.
         {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", {}, "go movetime 200", -1,
          "0000"},
-        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", {}, "go infinite", -1, "0000"},
+        // An infinite search that ends by itself waits for "stop".
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", {}, "go infinite", 100, "0000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fen) + " / " + c.go);

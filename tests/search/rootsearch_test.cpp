@@ -147,7 +147,7 @@ TEST(TimeCheck, HardLimitStopsARunningSearchUnlessPondering)
     }
 }
 
-TEST(TimeCheck, EveryTenthCheckOfAllThreadsRaisesThePeriodicReport)
+TEST(TimeCheck, EveryIntervalOfChecksOfAllThreadsRaisesThePeriodicReport)
 {
     SearchContext context;
     ASSERT_EQ(setContextFromFen(&context, "4k3/8/8/8/8/8/8/4K3 w - - 0 1"), 0);
@@ -159,13 +159,14 @@ TEST(TimeCheck, EveryTenthCheckOfAllThreadsRaisesThePeriodicReport)
     // Checks of a context without a handler count too.
     SearchContext silent = context;
     silent.eventHandler = nullptr;
-    // Start from a known count so that both kinds of context meet a tenth check.
+    // Start from a known count so that both kinds of context meet a reporting check.
     timeCheckCount.store(0);
     int32_t first = timeCheckCount.load();
     int expected = 0;
-    for (int i = 0; i < 47; i++) {
+    const int calls = 4 * PERIODIC_UPDATE_INTERVAL + 7;
+    for (int i = 0; i < calls; i++) {
         int32_t c = timeCheckCount.load();
-        bool reported = c % 10 == 0;
+        bool reported = c % PERIODIC_UPDATE_INTERVAL == 0;
         if (i % 3 == 0) {
             checkTime(&silent);
         } else {
@@ -173,7 +174,7 @@ TEST(TimeCheck, EveryTenthCheckOfAllThreadsRaisesThePeriodicReport)
             expected += reported;
         }
     }
-    EXPECT_EQ(timeCheckCount.load(), first + 47);
+    EXPECT_EQ(timeCheckCount.load(), first + calls);
     EXPECT_EQ(seen.counts[periodicUpdate], expected);
     EXPECT_GT(expected, 2);
 }
@@ -431,8 +432,8 @@ TEST(RootSearch, FixedDepthSearchesRepeatTheCommittedFigures)
          "b1c3 g8f6 d2d4 b8c6 c1f4 d7d6 e2e3 c8g4 g1f3"},
         {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 6, 145625, -25,
          "e2a6 b4c3 d2c3 h3g2 f3g2 e6d5 e5g4 d5e4 e1c1 e8g8"},
-        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 9, 147370, 72,
-         "b4f4 h4g5 e2e3 h5h1 f4f7 h1c1 a5b4 g5g6 f7d7 c1b1 b4c4"},
+        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 9, 197535, 68,
+         "b4f4 h4g5 e2e3 g5g6 f4c4 h5h7 b5b6 c7b6 a5b6 h7e7 c4g4 g6f6 g4f4 f6g6 e3e4"},
         {"r1bq1rk1/pp2ppbp/2np1np1/8/3NP3/2N1BP2/PPPQ2PP/R3KB1R w KQ - 3 9", 8, 148126, 24,
          "f1e2 c6d4 e3d4 c8e6 e1g1 d8a5 a1d1 f6d7 f3f4 e6a2"},
         {"8/8/1p1k4/p1p5/P1P2K2/1P6/8/8 w - - 0 60", 14, 29748, 0,

@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "board_testing.h"
 #include "core/attacks.h"
+#include "core/bitboard.h"
+#include "core/fen.h"
 #include "core/makemove.h"
 #include "core/move.h"
 #include "core/movepicker.h"
 #include "core/position.h"
+#include "evaluation/bitbase.h"
 #include "evaluation_testing.h"
 #include "node_testing.h"
 #include "search/hash.h"
@@ -107,6 +111,69 @@ TEST(SearchNode, FindsForcedMatesWithTheirDistanceAndALegalMatingLine)
     }
 }
 
+// A node at ply 2, depth 8, on a fresh table: the king-and-pawn draw rule
+// returned 0 before searching a move exactly when one node was counted and
+// the value is 0 (a mate without moves scores otherwise).
+std::string getFenText(const Position* position)
+{
+    char fen[FEN_BUFFER_SIZE];
+    writeFen(position, fen);
+    return fen;
+}
+
+bool doesKingPawnDrawRuleFire(const Position* position)
+{
+    auto context = makeNodeContext(position, false);
+    enterPly(context.get(), 2);
+    PrincipalVariation line;
+    const int64_t before = context->nodeCount;
+    const int v = searchNode(context.get(), -VALUE_MATE, VALUE_MATE, 2, 8, false, false, &line);
+    return v == 0 && context->nodeCount - before == 1;
+}
+
+TEST(SearchNode, KingPawnDrawRuleFiresExactlyWhereTheBitbaseSaysDraw)
+{
+    // Over every placement with one pawn, the ones the rule could confuse:
+    // evaluated exactly 0 (the material stage can scale a rook pawn to
+    // nothing) though the bitbase knows a win or loss; then a sample of the
+    // bitbase's draws and of its other decided placements.
+    auto scratch = makeNodeContext("8/8/4k3/8/8/3K4/8/8 w - - 0 1", false);
+    std::vector<Position> zeroButDecided, drawn, decided;
+    TestRandom random = {0x51ed270b27a3c1e5ULL};
+    for (int side = WHITE; side <= BLACK; side++)
+        for (int pawnColour = WHITE; pawnColour <= BLACK; pawnColour++)
+            for (int pawn = 8; pawn < 56; pawn++)
+                for (int wk = 0; wk < 64; wk++)
+                    for (int bk = 0; bk < 64; bk++) {
+                        if (wk == bk || wk == pawn || bk == pawn || kingDistance[wk][bk] <= 1)
+                            continue;
+                        Position p;
+                        std::memset(&p, 0, sizeof p);
+                        clearPosition(&p);
+                        p.board[wk] = WHITE_KING;
+                        p.board[bk] = BLACK_KING;
+                        p.board[pawn] = PAWN | pawnColour;
+                        p.activeColor = side;
+                        derivePositionData(&p);
+                        if (!isPositionLegal(&p))
+                            continue;
+                        setContextPosition(scratch.get(), &p);
+                        const bool draw = probeKingPawnBitbase(&p) == 0;
+                        if (!draw && evaluateNodePosition(scratch.get()) == 0)
+                            zeroButDecided.push_back(p);
+                        else if (nextTestRandom(&random) % 1000 == 0)
+                            (draw ? drawn : decided).push_back(p);
+                    }
+    EXPECT_GE(zeroButDecided.size(), 100u);
+    EXPECT_GE(drawn.size(), 50u);
+    for (const Position& p : zeroButDecided)
+        EXPECT_FALSE(doesKingPawnDrawRuleFire(&p)) << getFenText(&p);
+    for (const Position& p : decided)
+        EXPECT_FALSE(doesKingPawnDrawRuleFire(&p)) << getFenText(&p);
+    for (const Position& p : drawn)
+        EXPECT_TRUE(doesKingPawnDrawRuleFire(&p)) << getFenText(&p);
+}
+
 TEST(SearchNode, DrawnPositionsScoreZero)
 {
     // Without mating material the evaluation scales the endgame half to 0
@@ -149,6 +216,28 @@ TEST(SearchNode, FiftyMoveDrawComesBeforeTheTableAndOnlyAtOneHundredPlies)
     storeHashEntry(drawn->hashTable, drawn->position.hashValue, 777, 20, NO_MOVE, exactValue);
     EXPECT_EQ(searchAtFirstPly(drawn.get(), -VALUE_MATE, VALUE_MATE, 4, false), 0);
     EXPECT_EQ(drawn->nodeCount, 1);
+}
+
+TEST(SearchNode, CheckmateOnTheHundredthPlyIsAMateNotADraw)
+{
+    // The rook has just mated with the clock at 100: the game ends in mate.
+    // In check with a way out, or not in check, the fifty moves still draw.
+    const struct {
+        const char* fen;
+        int value; // at ply 1
+    } cases[] = {
+        {"R6k/8/6K1/8/8/8/8/8 b - - 100 150", 1 - VALUE_MATE},
+        {"R6k/8/5K2/8/8/8/8/8 b - - 100 150", 0},  // Kh7 escapes
+        {"7k/R7/6K1/8/8/8/8/8 b - - 100 150", 0},  // no check
+        {"8/8/8/8/8/6k1/8/r6K w - - 100 150", 1 - VALUE_MATE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        for (int depth : {2, 8}) {
+            auto context = makeNodeContext(c.fen, false);
+            EXPECT_EQ(searchAtFirstPly(context.get(), -VALUE_MATE, VALUE_MATE, depth, false), c.value);
+        }
+    }
 }
 
 TEST(SearchNode, RepetitionLookBackInAllThreeSearches)
@@ -317,7 +406,7 @@ bool tableEquals(const HashTable* table, const std::vector<HashEntry>& copy)
 
 TEST(SearchNode, StopIsHonouredOnlyWithABestMoveAndFromIterationTwo)
 {
-    // The first time check (node 65536) raises a periodic report: the hook
+    // The first time check (node TIME_CHECK_PERIOD) raises a periodic report: the hook
     // asks for the stop there and keeps a copy of the table.
     struct StopCase {
         int iteration;
@@ -347,7 +436,7 @@ TEST(SearchNode, StopIsHonouredOnlyWithABestMoveAndFromIterationTwo)
             // The node of the time check returns at once and every node
             // above it unwinds without a further child or store.
             EXPECT_EQ(getSearchState(context.get()), searchStopped);
-            EXPECT_EQ(context->nodeCount, 65536);
+            EXPECT_EQ(context->nodeCount, TIME_CHECK_PERIOD);
             EXPECT_EQ(v, 0);
             EXPECT_TRUE(tableEquals(context->hashTable, tableAtStop));
             EXPECT_EQ(stopHookCalls, 1);
@@ -355,7 +444,7 @@ TEST(SearchNode, StopIsHonouredOnlyWithABestMoveAndFromIterationTwo)
             // The request marks the state once there is a best move, but
             // the first iteration searches on.
             EXPECT_EQ(getSearchState(context.get()), c.hasBestMove ? searchStopped : searchRunning);
-            EXPECT_GT(context->nodeCount, 65536);
+            EXPECT_GT(context->nodeCount, TIME_CHECK_PERIOD);
             EXPECT_FALSE(tableEquals(context->hashTable, tableAtStop));
         }
     }
@@ -387,7 +476,7 @@ TEST(SearchNode, StopDuringNullMoveVerificationOrIterativeDeepeningStoresNothing
         searchAtFirstPly(context.get(), c.alpha, c.beta, 30, c.pvNode);
         nodeTestPeriodicHook = nullptr;
         EXPECT_EQ(stopHookCalls, 1);
-        EXPECT_EQ(context->nodeCount, 65536);
+        EXPECT_EQ(context->nodeCount, TIME_CHECK_PERIOD);
         EXPECT_TRUE(tableEquals(context->hashTable, tableAtStop));
     }
 }
