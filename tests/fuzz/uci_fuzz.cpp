@@ -14,8 +14,8 @@
 
 namespace {
 
-// Hash sizes above this are skipped: the fuzzer's memory limit is not the
-// engine's.
+// Hash and tablebase-cache sizes above this are skipped: the fuzzer's
+// memory limit is not the engine's.
 constexpr int64_t LARGEST_FUZZED_HASH_MB = 64;
 
 void initialiseOnce()
@@ -45,6 +45,12 @@ bool isFuzzedLine(const std::string& line)
         splitSetOption(line.c_str(), name, value);
         if (std::strcmp(name, "Hash") == 0)
             return getHashOptionMb(value) <= LARGEST_FUZZED_HASH_MB;
+        // The cache size: the value clamped to 32 bits and read unsigned.
+        if (std::strcmp(name, "NalimovCache") == 0) {
+            int64_t mb = readDecimal(value);
+            mb = mb < INT32_MIN ? INT32_MIN : mb > INT32_MAX ? INT32_MAX : mb;
+            return (uint32_t)(int32_t)mb <= LARGEST_FUZZED_HASH_MB;
+        }
     }
     return true;
 }

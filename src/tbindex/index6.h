@@ -1,0 +1,321 @@
+// Index functions of the 6-man tables (ids 146-440): for each table
+// index<Table>WhiteToMove for its ".nbw" file and index<Table>BlackToMove for
+// its ".nbb" file, both TablebaseIndexFunctions reproducing the table files'
+// index. Each pair is an instance of its family's recipes (index6.cpp).
+// Indices exceed 2^32. buildEnumerationTables must have run before the
+// first call; the placement must be legal (kings apart, the side not to
+// move not in check, an en-passant square only when the capture exists).
+#pragma once
+
+#include <cstdint>
+
+#include "tbindex/indexfunction.h"
+
+// The members: id, the name in the functions' names, the table name and the
+// recipes of the white-to-move and the black-to-move function. TWIN marks
+// the five symmetric tables with pawns, whose black-to-move function is the
+// white-to-move one with the colours exchanged.
+#define TABLES_SIX_MEN(TABLE, TWIN)                                                                \
+    TABLE(146, Knnknn, "knnknn", recipeKXYkZZWhite, recipeKXXkZVBlack)                             \
+    TABLE(147, Kbnknn, "kbnknn", recipeKXYkZZWhite, recipeKXYkZVBlack)                             \
+    TABLE(148, Kbbknn, "kbbknn", recipeKXYkZZWhite, recipeKXXkZVBlack)                             \
+    TABLE(149, Kbbkbn, "kbbkbn", recipeKXYkZVWhite, recipeKXXkZVBlack)                             \
+    TABLE(150, Kbbkbb, "kbbkbb", recipeKXYkZZWhite, recipeKXXkZVBlack)                             \
+    TABLE(151, Krnknn, "krnknn", recipeKXYkZZWhite, recipeKXYkZVBlack)                             \
+    TABLE(152, Krnkbb, "krnkbb", recipeKXYkZZWhite, recipeKXYkZVBlack)                             \
+    TABLE(153, Krbknn, "krbknn", recipeKXYkZZWhite, recipeKXYkZVBlack)                             \
+    TABLE(154, Krbkbb, "krbkbb", recipeKXYkZZWhite, recipeKXYkZVBlack)                             \
+    TABLE(155, Krrknn, "krrknn", recipeKXYkZZWhite, recipeKXXkZVBlack)                             \
+    TABLE(156, Krrkbn, "krrkbn", recipeKXYkZVWhite, recipeKXXkZVBlack)                             \
+    TABLE(157, Krrkbb, "krrkbb", recipeKXYkZZWhite, recipeKXXkZVBlack)                             \
+    TABLE(158, Krrkrn, "krrkrn", recipeKXYkZVWhite, recipeKXXkZVBlack)                             \
+    TABLE(159, Krrkrb, "krrkrb", recipeKXYkZVWhite, recipeKXXkZVBlack)                             \
+    TABLE(160, Krrkrr, "krrkrr", recipeKXYkZZWhite, recipeKXXkZVBlack)                             \
+    TABLE(161, Kqnknn, "kqnknn", recipeKXYkZZWhite, recipeKXYkZVBlack)                             \
+    TABLE(162, Kqnkbb, "kqnkbb", recipeKXYkZZWhite, recipeKXYkZVBlack)                             \
+    TABLE(163, Kqnkrr, "kqnkrr", recipeKXYkZZWhite, recipeKXYkZVBlack)                             \
+    TABLE(164, Kqbknn, "kqbknn", recipeKXYkZZWhite, recipeKXYkZVBlack)                             \
+    TABLE(165, Kqbkbb, "kqbkbb", recipeKXYkZZWhite, recipeKXYkZVBlack)                             \
+    TABLE(166, Kqbkrr, "kqbkrr", recipeKXYkZZWhite, recipeKXYkZVBlack)                             \
+    TABLE(167, Kqrknn, "kqrknn", recipeKXYkZZWhite, recipeKXYkZVBlack)                             \
+    TABLE(168, Kqrkbb, "kqrkbb", recipeKXYkZZWhite, recipeKXYkZVBlack)                             \
+    TABLE(169, Kqrkrr, "kqrkrr", recipeKXYkZZWhite, recipeKXYkZVBlack)                             \
+    TABLE(170, Kqqknn, "kqqknn", recipeKXYkZZWhite, recipeKXXkZVBlack)                             \
+    TABLE(171, Kqqkbn, "kqqkbn", recipeKXYkZVWhite, recipeKXXkZVBlack)                             \
+    TABLE(172, Kqqkbb, "kqqkbb", recipeKXYkZZWhite, recipeKXXkZVBlack)                             \
+    TABLE(173, Kqqkrn, "kqqkrn", recipeKXYkZVWhite, recipeKXXkZVBlack)                             \
+    TABLE(174, Kqqkrb, "kqqkrb", recipeKXYkZVWhite, recipeKXXkZVBlack)                             \
+    TABLE(175, Kqqkrr, "kqqkrr", recipeKXYkZZWhite, recipeKXXkZVBlack)                             \
+    TABLE(176, Kqqkqn, "kqqkqn", recipeKXYkZVWhite, recipeKXXkZVBlack)                             \
+    TABLE(177, Kqqkqb, "kqqkqb", recipeKXYkZVWhite, recipeKXXkZVBlack)                             \
+    TABLE(178, Kqqkqr, "kqqkqr", recipeKXYkZVWhite, recipeKXXkZVBlack)                             \
+    TABLE(179, Kqqkqq, "kqqkqq", recipeKXYkZZWhite, recipeKXXkZVBlack)                             \
+    TABLE(180, Kbnkbn, "kbnkbn", recipeKXYkZVWhite, recipeKXYkZVBlack)                             \
+    TABLE(181, Krnkrn, "krnkrn", recipeKXYkZVWhite, recipeKXYkZVBlack)                             \
+    TABLE(182, Krbkrb, "krbkrb", recipeKXYkZVWhite, recipeKXYkZVBlack)                             \
+    TABLE(183, Kqnkqn, "kqnkqn", recipeKXYkZVWhite, recipeKXYkZVBlack)                             \
+    TABLE(184, Kqbkqb, "kqbkqb", recipeKXYkZVWhite, recipeKXYkZVBlack)                             \
+    TABLE(185, Kqrkqr, "kqrkqr", recipeKXYkZVWhite, recipeKXYkZVBlack)                             \
+    TABLE(186, Krnkbn, "krnkbn", recipeKXYkZVWhite, recipeKXYkZVBlack)                             \
+    TABLE(187, Krbkbn, "krbkbn", recipeKXYkZVWhite, recipeKXYkZVBlack)                             \
+    TABLE(188, Krbkrn, "krbkrn", recipeKXYkZVWhite, recipeKXYkZVBlack)                             \
+    TABLE(189, Kqnkbn, "kqnkbn", recipeKXYkZVWhite, recipeKXYkZVBlack)                             \
+    TABLE(190, Kqnkrn, "kqnkrn", recipeKXYkZVWhite, recipeKXYkZVBlack)                             \
+    TABLE(191, Kqnkrb, "kqnkrb", recipeKXYkZVWhite, recipeKXYkZVBlack)                             \
+    TABLE(192, Kqbkbn, "kqbkbn", recipeKXYkZVWhite, recipeKXYkZVBlack)                             \
+    TABLE(193, Kqbkrn, "kqbkrn", recipeKXYkZVWhite, recipeKXYkZVBlack)                             \
+    TABLE(194, Kqbkrb, "kqbkrb", recipeKXYkZVWhite, recipeKXYkZVBlack)                             \
+    TABLE(195, Kqbkqn, "kqbkqn", recipeKXYkZVWhite, recipeKXYkZVBlack)                             \
+    TABLE(196, Kqrkbn, "kqrkbn", recipeKXYkZVWhite, recipeKXYkZVBlack)                             \
+    TABLE(197, Kqrkrn, "kqrkrn", recipeKXYkZVWhite, recipeKXYkZVBlack)                             \
+    TABLE(198, Kqrkrb, "kqrkrb", recipeKXYkZVWhite, recipeKXYkZVBlack)                             \
+    TABLE(199, Kqrkqn, "kqrkqn", recipeKXYkZVWhite, recipeKXYkZVBlack)                             \
+    TABLE(200, Kqrkqb, "kqrkqb", recipeKXYkZVWhite, recipeKXYkZVBlack)                             \
+    TWIN(201, Kppkpp, "kppkpp", recipeKppkppWhite)                                                 \
+    TABLE(202, Knpkpp, "knpkpp", recipeKXpkppWhite, recipeKXpkppBlack)                             \
+    TWIN(203, Knpknp, "knpknp", recipeKXpkYpWhite)                                                 \
+    TABLE(204, Knnkpp, "knnkpp", recipeKXYkppWhite, recipeKXXkppBlack)                             \
+    TABLE(205, Knnknp, "knnknp", recipeKXYkZpWhite, recipeKXXkZpBlack)                             \
+    TABLE(206, Kbpkpp, "kbpkpp", recipeKXpkppWhite, recipeKXpkppBlack)                             \
+    TABLE(207, Kbpknp, "kbpknp", recipeKXpkYpWhite, recipeKXpkYpBlack)                             \
+    TABLE(208, Kbpknn, "kbpknn", recipeKXpkYYWhite, recipeKXpkYZBlack)                             \
+    TWIN(209, Kbpkbp, "kbpkbp", recipeKXpkYpWhite)                                                 \
+    TABLE(210, Kbnkpp, "kbnkpp", recipeKXYkppWhite, recipeKXYkppBlack)                             \
+    TABLE(211, Kbnknp, "kbnknp", recipeKXYkZpWhite, recipeKXYkZpBlack)                             \
+    TABLE(212, Kbnkbp, "kbnkbp", recipeKXYkZpWhite, recipeKXYkZpBlack)                             \
+    TABLE(213, Kbbkpp, "kbbkpp", recipeKXYkppWhite, recipeKXXkppBlack)                             \
+    TABLE(214, Kbbknp, "kbbknp", recipeKXYkZpWhite, recipeKXXkZpBlack)                             \
+    TABLE(215, Kbbkbp, "kbbkbp", recipeKXYkZpWhite, recipeKXXkZpBlack)                             \
+    TABLE(216, Krpkpp, "krpkpp", recipeKXpkppWhite, recipeKXpkppBlack)                             \
+    TABLE(217, Krpknp, "krpknp", recipeKXpkYpWhite, recipeKXpkYpBlack)                             \
+    TABLE(218, Krpknn, "krpknn", recipeKXpkYYWhite, recipeKXpkYZBlack)                             \
+    TABLE(219, Krpkbp, "krpkbp", recipeKXpkYpWhite, recipeKXpkYpBlack)                             \
+    TABLE(220, Krpkbn, "krpkbn", recipeKXpkYZWhite, recipeKXpkYZBlack)                             \
+    TABLE(221, Krpkbb, "krpkbb", recipeKXpkYYWhite, recipeKXpkYZBlack)                             \
+    TWIN(222, Krpkrp, "krpkrp", recipeKXpkYpWhite)                                                 \
+    TABLE(223, Krnkpp, "krnkpp", recipeKXYkppWhite, recipeKXYkppBlack)                             \
+    TABLE(224, Krnknp, "krnknp", recipeKXYkZpWhite, recipeKXYkZpBlack)                             \
+    TABLE(225, Krnkbp, "krnkbp", recipeKXYkZpWhite, recipeKXYkZpBlack)                             \
+    TABLE(226, Krnkrp, "krnkrp", recipeKXYkZpWhite, recipeKXYkZpBlack)                             \
+    TABLE(227, Krbkpp, "krbkpp", recipeKXYkppWhite, recipeKXYkppBlack)                             \
+    TABLE(228, Krbknp, "krbknp", recipeKXYkZpWhite, recipeKXYkZpBlack)                             \
+    TABLE(229, Krbkbp, "krbkbp", recipeKXYkZpWhite, recipeKXYkZpBlack)                             \
+    TABLE(230, Krbkrp, "krbkrp", recipeKXYkZpWhite, recipeKXYkZpBlack)                             \
+    TABLE(231, Krrkpp, "krrkpp", recipeKXYkppWhite, recipeKXXkppBlack)                             \
+    TABLE(232, Krrknp, "krrknp", recipeKXYkZpWhite, recipeKXXkZpBlack)                             \
+    TABLE(233, Krrkbp, "krrkbp", recipeKXYkZpWhite, recipeKXXkZpBlack)                             \
+    TABLE(234, Krrkrp, "krrkrp", recipeKXYkZpWhite, recipeKXXkZpBlack)                             \
+    TABLE(235, Kqpkpp, "kqpkpp", recipeKXpkppWhite, recipeKXpkppBlack)                             \
+    TABLE(236, Kqpknp, "kqpknp", recipeKXpkYpWhite, recipeKXpkYpBlack)                             \
+    TABLE(237, Kqpknn, "kqpknn", recipeKXpkYYWhite, recipeKXpkYZBlack)                             \
+    TABLE(238, Kqpkbp, "kqpkbp", recipeKXpkYpWhite, recipeKXpkYpBlack)                             \
+    TABLE(239, Kqpkbn, "kqpkbn", recipeKXpkYZWhite, recipeKXpkYZBlack)                             \
+    TABLE(240, Kqpkbb, "kqpkbb", recipeKXpkYYWhite, recipeKXpkYZBlack)                             \
+    TABLE(241, Kqpkrp, "kqpkrp", recipeKXpkYpWhite, recipeKXpkYpBlack)                             \
+    TABLE(242, Kqpkrn, "kqpkrn", recipeKXpkYZWhite, recipeKXpkYZBlack)                             \
+    TABLE(243, Kqpkrb, "kqpkrb", recipeKXpkYZWhite, recipeKXpkYZBlack)                             \
+    TABLE(244, Kqpkrr, "kqpkrr", recipeKXpkYYWhite, recipeKXpkYZBlack)                             \
+    TWIN(245, Kqpkqp, "kqpkqp", recipeKXpkYpWhite)                                                 \
+    TABLE(246, Kqnkpp, "kqnkpp", recipeKXYkppWhite, recipeKXYkppBlack)                             \
+    TABLE(247, Kqnknp, "kqnknp", recipeKXYkZpWhite, recipeKXYkZpBlack)                             \
+    TABLE(248, Kqnkbp, "kqnkbp", recipeKXYkZpWhite, recipeKXYkZpBlack)                             \
+    TABLE(249, Kqnkrp, "kqnkrp", recipeKXYkZpWhite, recipeKXYkZpBlack)                             \
+    TABLE(250, Kqnkqp, "kqnkqp", recipeKXYkZpWhite, recipeKXYkZpBlack)                             \
+    TABLE(251, Kqbkpp, "kqbkpp", recipeKXYkppWhite, recipeKXYkppBlack)                             \
+    TABLE(252, Kqbknp, "kqbknp", recipeKXYkZpWhite, recipeKXYkZpBlack)                             \
+    TABLE(253, Kqbkbp, "kqbkbp", recipeKXYkZpWhite, recipeKXYkZpBlack)                             \
+    TABLE(254, Kqbkrp, "kqbkrp", recipeKXYkZpWhite, recipeKXYkZpBlack)                             \
+    TABLE(255, Kqbkqp, "kqbkqp", recipeKXYkZpWhite, recipeKXYkZpBlack)                             \
+    TABLE(256, Kqrkpp, "kqrkpp", recipeKXYkppWhite, recipeKXYkppBlack)                             \
+    TABLE(257, Kqrknp, "kqrknp", recipeKXYkZpWhite, recipeKXYkZpBlack)                             \
+    TABLE(258, Kqrkbp, "kqrkbp", recipeKXYkZpWhite, recipeKXYkZpBlack)                             \
+    TABLE(259, Kqrkrp, "kqrkrp", recipeKXYkZpWhite, recipeKXYkZpBlack)                             \
+    TABLE(260, Kqrkqp, "kqrkqp", recipeKXYkZpWhite, recipeKXYkZpBlack)                             \
+    TABLE(261, Kqqkpp, "kqqkpp", recipeKXYkppWhite, recipeKXXkppBlack)                             \
+    TABLE(262, Kqqknp, "kqqknp", recipeKXYkZpWhite, recipeKXXkZpBlack)                             \
+    TABLE(263, Kqqkbp, "kqqkbp", recipeKXYkZpWhite, recipeKXXkZpBlack)                             \
+    TABLE(264, Kqqkrp, "kqqkrp", recipeKXYkZpWhite, recipeKXXkZpBlack)                             \
+    TABLE(265, Kqqkqp, "kqqkqp", recipeKXYkZpWhite, recipeKXXkZpBlack)                             \
+    TABLE(266, Knnnkn, "knnnkn", recipeKXYZkVWhite, recipeKXXXkVBlack)                             \
+    TABLE(267, Kbnnkn, "kbnnkn", recipeKXYZkVWhite, recipeKXYYkVBlack)                             \
+    TABLE(268, Kbbnkn, "kbbnkn", recipeKXYZkVWhite, recipeKXXYkVBlack)                             \
+    TABLE(269, Kbbbkn, "kbbbkn", recipeKXYZkVWhite, recipeKXXXkVBlack)                             \
+    TABLE(270, Krnnkn, "krnnkn", recipeKXYZkVWhite, recipeKXYYkVBlack)                             \
+    TABLE(271, Krbbkn, "krbbkn", recipeKXYZkVWhite, recipeKXYYkVBlack)                             \
+    TABLE(272, Krrnkn, "krrnkn", recipeKXYZkVWhite, recipeKXXYkVBlack)                             \
+    TABLE(273, Krrbkn, "krrbkn", recipeKXYZkVWhite, recipeKXXYkVBlack)                             \
+    TABLE(274, Krrrkn, "krrrkn", recipeKXYZkVWhite, recipeKXXXkVBlack)                             \
+    TABLE(275, Kqnnkn, "kqnnkn", recipeKXYZkVWhite, recipeKXYYkVBlack)                             \
+    TABLE(276, Kqbbkn, "kqbbkn", recipeKXYZkVWhite, recipeKXYYkVBlack)                             \
+    TABLE(277, Kqrrkn, "kqrrkn", recipeKXYZkVWhite, recipeKXYYkVBlack)                             \
+    TABLE(278, Kqqnkn, "kqqnkn", recipeKXYZkVWhite, recipeKXXYkVBlack)                             \
+    TABLE(279, Kqqbkn, "kqqbkn", recipeKXYZkVWhite, recipeKXXYkVBlack)                             \
+    TABLE(280, Kqqrkn, "kqqrkn", recipeKXYZkVWhite, recipeKXXYkVBlack)                             \
+    TABLE(281, Kqqqkn, "kqqqkn", recipeKXYZkVWhite, recipeKXXXkVBlack)                             \
+    TABLE(282, Knnnkb, "knnnkb", recipeKXYZkVWhite, recipeKXXXkVBlack)                             \
+    TABLE(283, Kbnnkb, "kbnnkb", recipeKXYZkVWhite, recipeKXYYkVBlack)                             \
+    TABLE(284, Kbbnkb, "kbbnkb", recipeKXYZkVWhite, recipeKXXYkVBlack)                             \
+    TABLE(285, Kbbbkb, "kbbbkb", recipeKXYZkVWhite, recipeKXXXkVBlack)                             \
+    TABLE(286, Krnnkb, "krnnkb", recipeKXYZkVWhite, recipeKXYYkVBlack)                             \
+    TABLE(287, Krbbkb, "krbbkb", recipeKXYZkVWhite, recipeKXYYkVBlack)                             \
+    TABLE(288, Krrnkb, "krrnkb", recipeKXYZkVWhite, recipeKXXYkVBlack)                             \
+    TABLE(289, Krrbkb, "krrbkb", recipeKXYZkVWhite, recipeKXXYkVBlack)                             \
+    TABLE(290, Krrrkb, "krrrkb", recipeKXYZkVWhite, recipeKXXXkVBlack)                             \
+    TABLE(291, Kqnnkb, "kqnnkb", recipeKXYZkVWhite, recipeKXYYkVBlack)                             \
+    TABLE(292, Kqbbkb, "kqbbkb", recipeKXYZkVWhite, recipeKXYYkVBlack)                             \
+    TABLE(293, Kqrrkb, "kqrrkb", recipeKXYZkVWhite, recipeKXYYkVBlack)                             \
+    TABLE(294, Kqqnkb, "kqqnkb", recipeKXYZkVWhite, recipeKXXYkVBlack)                             \
+    TABLE(295, Kqqbkb, "kqqbkb", recipeKXYZkVWhite, recipeKXXYkVBlack)                             \
+    TABLE(296, Kqqrkb, "kqqrkb", recipeKXYZkVWhite, recipeKXXYkVBlack)                             \
+    TABLE(297, Kqqqkb, "kqqqkb", recipeKXYZkVWhite, recipeKXXXkVBlack)                             \
+    TABLE(298, Knnnkr, "knnnkr", recipeKXYZkVWhite, recipeKXXXkVBlack)                             \
+    TABLE(299, Kbnnkr, "kbnnkr", recipeKXYZkVWhite, recipeKXYYkVBlack)                             \
+    TABLE(300, Kbbnkr, "kbbnkr", recipeKXYZkVWhite, recipeKXXYkVBlack)                             \
+    TABLE(301, Kbbbkr, "kbbbkr", recipeKXYZkVWhite, recipeKXXXkVBlack)                             \
+    TABLE(302, Krnnkr, "krnnkr", recipeKXYZkVWhite, recipeKXYYkVBlack)                             \
+    TABLE(303, Krbbkr, "krbbkr", recipeKXYZkVWhite, recipeKXYYkVBlack)                             \
+    TABLE(304, Krrnkr, "krrnkr", recipeKXYZkVWhite, recipeKXXYkVBlack)                             \
+    TABLE(305, Krrbkr, "krrbkr", recipeKXYZkVWhite, recipeKXXYkVBlack)                             \
+    TABLE(306, Krrrkr, "krrrkr", recipeKXYZkVWhite, recipeKXXXkVBlack)                             \
+    TABLE(307, Kqnnkr, "kqnnkr", recipeKXYZkVWhite, recipeKXYYkVBlack)                             \
+    TABLE(308, Kqbbkr, "kqbbkr", recipeKXYZkVWhite, recipeKXYYkVBlack)                             \
+    TABLE(309, Kqrrkr, "kqrrkr", recipeKXYZkVWhite, recipeKXYYkVBlack)                             \
+    TABLE(310, Kqqnkr, "kqqnkr", recipeKXYZkVWhite, recipeKXXYkVBlack)                             \
+    TABLE(311, Kqqbkr, "kqqbkr", recipeKXYZkVWhite, recipeKXXYkVBlack)                             \
+    TABLE(312, Kqqrkr, "kqqrkr", recipeKXYZkVWhite, recipeKXXYkVBlack)                             \
+    TABLE(313, Kqqqkr, "kqqqkr", recipeKXYZkVWhite, recipeKXXXkVBlack)                             \
+    TABLE(314, Knnnkq, "knnnkq", recipeKXYZkVWhite, recipeKXXXkVBlack)                             \
+    TABLE(315, Kbnnkq, "kbnnkq", recipeKXYZkVWhite, recipeKXYYkVBlack)                             \
+    TABLE(316, Kbbnkq, "kbbnkq", recipeKXYZkVWhite, recipeKXXYkVBlack)                             \
+    TABLE(317, Kbbbkq, "kbbbkq", recipeKXYZkVWhite, recipeKXXXkVBlack)                             \
+    TABLE(318, Krnnkq, "krnnkq", recipeKXYZkVWhite, recipeKXYYkVBlack)                             \
+    TABLE(319, Krbbkq, "krbbkq", recipeKXYZkVWhite, recipeKXYYkVBlack)                             \
+    TABLE(320, Krrnkq, "krrnkq", recipeKXYZkVWhite, recipeKXXYkVBlack)                             \
+    TABLE(321, Krrbkq, "krrbkq", recipeKXYZkVWhite, recipeKXXYkVBlack)                             \
+    TABLE(322, Krrrkq, "krrrkq", recipeKXYZkVWhite, recipeKXXXkVBlack)                             \
+    TABLE(323, Kqnnkq, "kqnnkq", recipeKXYZkVWhite, recipeKXYYkVBlack)                             \
+    TABLE(324, Kqbbkq, "kqbbkq", recipeKXYZkVWhite, recipeKXYYkVBlack)                             \
+    TABLE(325, Kqrrkq, "kqrrkq", recipeKXYZkVWhite, recipeKXYYkVBlack)                             \
+    TABLE(326, Kqqnkq, "kqqnkq", recipeKXYZkVWhite, recipeKXXYkVBlack)                             \
+    TABLE(327, Kqqbkq, "kqqbkq", recipeKXYZkVWhite, recipeKXXYkVBlack)                             \
+    TABLE(328, Kqqrkq, "kqqrkq", recipeKXYZkVWhite, recipeKXXYkVBlack)                             \
+    TABLE(329, Kqqqkq, "kqqqkq", recipeKXYZkVWhite, recipeKXXXkVBlack)                             \
+    TABLE(330, Krbnkn, "krbnkn", recipeKXYZkVWhite, recipeKXYZkVBlack)                             \
+    TABLE(331, Kqbnkn, "kqbnkn", recipeKXYZkVWhite, recipeKXYZkVBlack)                             \
+    TABLE(332, Kqrnkn, "kqrnkn", recipeKXYZkVWhite, recipeKXYZkVBlack)                             \
+    TABLE(333, Kqrbkn, "kqrbkn", recipeKXYZkVWhite, recipeKXYZkVBlack)                             \
+    TABLE(334, Krbnkb, "krbnkb", recipeKXYZkVWhite, recipeKXYZkVBlack)                             \
+    TABLE(335, Kqbnkb, "kqbnkb", recipeKXYZkVWhite, recipeKXYZkVBlack)                             \
+    TABLE(336, Kqrnkb, "kqrnkb", recipeKXYZkVWhite, recipeKXYZkVBlack)                             \
+    TABLE(337, Kqrbkb, "kqrbkb", recipeKXYZkVWhite, recipeKXYZkVBlack)                             \
+    TABLE(338, Krbnkr, "krbnkr", recipeKXYZkVWhite, recipeKXYZkVBlack)                             \
+    TABLE(339, Kqbnkr, "kqbnkr", recipeKXYZkVWhite, recipeKXYZkVBlack)                             \
+    TABLE(340, Kqrnkr, "kqrnkr", recipeKXYZkVWhite, recipeKXYZkVBlack)                             \
+    TABLE(341, Kqrbkr, "kqrbkr", recipeKXYZkVWhite, recipeKXYZkVBlack)                             \
+    TABLE(342, Krbnkq, "krbnkq", recipeKXYZkVWhite, recipeKXYZkVBlack)                             \
+    TABLE(343, Kqbnkq, "kqbnkq", recipeKXYZkVWhite, recipeKXYZkVBlack)                             \
+    TABLE(344, Kqrnkq, "kqrnkq", recipeKXYZkVWhite, recipeKXYZkVBlack)                             \
+    TABLE(345, Kqrbkq, "kqrbkq", recipeKXYZkVWhite, recipeKXYZkVBlack)                             \
+    TABLE(346, Kpppkp, "kpppkp", recipeKpppkpWhite, recipeKpppkpBlack)                             \
+    TABLE(347, Knppkp, "knppkp", recipeKXppkpWhite, recipeKXppkpBlack)                             \
+    TABLE(348, Knnpkp, "knnpkp", recipeKXYpkpWhite, recipeKXXpkpBlack)                             \
+    TABLE(349, Knnnkp, "knnnkp", recipeKXYZkpWhite, recipeKXXXkpBlack)                             \
+    TABLE(350, Kbppkp, "kbppkp", recipeKXppkpWhite, recipeKXppkpBlack)                             \
+    TABLE(351, Kbnpkp, "kbnpkp", recipeKXYpkpWhite, recipeKXYpkpBlack)                             \
+    TABLE(352, Kbnnkp, "kbnnkp", recipeKXYZkpWhite, recipeKXYYkpBlack)                             \
+    TABLE(353, Kbbpkp, "kbbpkp", recipeKXYpkpWhite, recipeKXXpkpBlack)                             \
+    TABLE(354, Kbbnkp, "kbbnkp", recipeKXYZkpWhite, recipeKXXYkpBlack)                             \
+    TABLE(355, Kbbbkp, "kbbbkp", recipeKXYZkpWhite, recipeKXXXkpBlack)                             \
+    TABLE(356, Krppkp, "krppkp", recipeKXppkpWhite, recipeKXppkpBlack)                             \
+    TABLE(357, Krnpkp, "krnpkp", recipeKXYpkpWhite, recipeKXYpkpBlack)                             \
+    TABLE(358, Krnnkp, "krnnkp", recipeKXYZkpWhite, recipeKXYYkpBlack)                             \
+    TABLE(359, Krbpkp, "krbpkp", recipeKXYpkpWhite, recipeKXYpkpBlack)                             \
+    TABLE(360, Krbnkp, "krbnkp", recipeKXYZkpWhite, recipeKXYZkpBlack)                             \
+    TABLE(361, Krbbkp, "krbbkp", recipeKXYZkpWhite, recipeKXYYkpBlack)                             \
+    TABLE(362, Krrpkp, "krrpkp", recipeKXYpkpWhite, recipeKXXpkpBlack)                             \
+    TABLE(363, Krrnkp, "krrnkp", recipeKXYZkpWhite, recipeKXXYkpBlack)                             \
+    TABLE(364, Krrbkp, "krrbkp", recipeKXYZkpWhite, recipeKXXYkpBlack)                             \
+    TABLE(365, Krrrkp, "krrrkp", recipeKXYZkpWhite, recipeKXXXkpBlack)                             \
+    TABLE(366, Kqppkp, "kqppkp", recipeKXppkpWhite, recipeKXppkpBlack)                             \
+    TABLE(367, Kqnpkp, "kqnpkp", recipeKXYpkpWhite, recipeKXYpkpBlack)                             \
+    TABLE(368, Kqnnkp, "kqnnkp", recipeKXYZkpWhite, recipeKXYYkpBlack)                             \
+    TABLE(369, Kqbpkp, "kqbpkp", recipeKXYpkpWhite, recipeKXYpkpBlack)                             \
+    TABLE(370, Kqbnkp, "kqbnkp", recipeKXYZkpWhite, recipeKXYZkpBlack)                             \
+    TABLE(371, Kqbbkp, "kqbbkp", recipeKXYZkpWhite, recipeKXYYkpBlack)                             \
+    TABLE(372, Kqrpkp, "kqrpkp", recipeKXYpkpWhite, recipeKXYpkpBlack)                             \
+    TABLE(373, Kqrnkp, "kqrnkp", recipeKXYZkpWhite, recipeKXYZkpBlack)                             \
+    TABLE(374, Kqrbkp, "kqrbkp", recipeKXYZkpWhite, recipeKXYZkpBlack)                             \
+    TABLE(375, Kqrrkp, "kqrrkp", recipeKXYZkpWhite, recipeKXYYkpBlack)                             \
+    TABLE(376, Kqqpkp, "kqqpkp", recipeKXYpkpWhite, recipeKXXpkpBlack)                             \
+    TABLE(377, Kqqnkp, "kqqnkp", recipeKXYZkpWhite, recipeKXXYkpBlack)                             \
+    TABLE(378, Kqqbkp, "kqqbkp", recipeKXYZkpWhite, recipeKXXYkpBlack)                             \
+    TABLE(379, Kqqrkp, "kqqrkp", recipeKXYZkpWhite, recipeKXXYkpBlack)                             \
+    TABLE(380, Kqqqkp, "kqqqkp", recipeKXYZkpWhite, recipeKXXXkpBlack)                             \
+    TABLE(381, Kpppkn, "kpppkn", recipeKpppkXWhite, recipeKpppkXBlack)                             \
+    TABLE(382, Knppkn, "knppkn", recipeKXppkYWhite, recipeKXppkYBlack)                             \
+    TABLE(383, Knnpkn, "knnpkn", recipeKXYpkZWhite, recipeKXXpkYBlack)                             \
+    TABLE(384, Kbppkn, "kbppkn", recipeKXppkYWhite, recipeKXppkYBlack)                             \
+    TABLE(385, Kbnpkn, "kbnpkn", recipeKXYpkZWhite, recipeKXYpkZBlack)                             \
+    TABLE(386, Kbbpkn, "kbbpkn", recipeKXYpkZWhite, recipeKXXpkYBlack)                             \
+    TABLE(387, Krppkn, "krppkn", recipeKXppkYWhite, recipeKXppkYBlack)                             \
+    TABLE(388, Krnpkn, "krnpkn", recipeKXYpkZWhite, recipeKXYpkZBlack)                             \
+    TABLE(389, Krbpkn, "krbpkn", recipeKXYpkZWhite, recipeKXYpkZBlack)                             \
+    TABLE(390, Krrpkn, "krrpkn", recipeKXYpkZWhite, recipeKXXpkYBlack)                             \
+    TABLE(391, Kqppkn, "kqppkn", recipeKXppkYWhite, recipeKXppkYBlack)                             \
+    TABLE(392, Kqnpkn, "kqnpkn", recipeKXYpkZWhite, recipeKXYpkZBlack)                             \
+    TABLE(393, Kqbpkn, "kqbpkn", recipeKXYpkZWhite, recipeKXYpkZBlack)                             \
+    TABLE(394, Kqrpkn, "kqrpkn", recipeKXYpkZWhite, recipeKXYpkZBlack)                             \
+    TABLE(395, Kqqpkn, "kqqpkn", recipeKXYpkZWhite, recipeKXXpkYBlack)                             \
+    TABLE(396, Kpppkb, "kpppkb", recipeKpppkXWhite, recipeKpppkXBlack)                             \
+    TABLE(397, Knppkb, "knppkb", recipeKXppkYWhite, recipeKXppkYBlack)                             \
+    TABLE(398, Knnpkb, "knnpkb", recipeKXYpkZWhite, recipeKXXpkYBlack)                             \
+    TABLE(399, Kbppkb, "kbppkb", recipeKXppkYWhite, recipeKXppkYBlack)                             \
+    TABLE(400, Kbnpkb, "kbnpkb", recipeKXYpkZWhite, recipeKXYpkZBlack)                             \
+    TABLE(401, Kbbpkb, "kbbpkb", recipeKXYpkZWhite, recipeKXXpkYBlack)                             \
+    TABLE(402, Krppkb, "krppkb", recipeKXppkYWhite, recipeKXppkYBlack)                             \
+    TABLE(403, Krnpkb, "krnpkb", recipeKXYpkZWhite, recipeKXYpkZBlack)                             \
+    TABLE(404, Krbpkb, "krbpkb", recipeKXYpkZWhite, recipeKXYpkZBlack)                             \
+    TABLE(405, Krrpkb, "krrpkb", recipeKXYpkZWhite, recipeKXXpkYBlack)                             \
+    TABLE(406, Kqppkb, "kqppkb", recipeKXppkYWhite, recipeKXppkYBlack)                             \
+    TABLE(407, Kqnpkb, "kqnpkb", recipeKXYpkZWhite, recipeKXYpkZBlack)                             \
+    TABLE(408, Kqbpkb, "kqbpkb", recipeKXYpkZWhite, recipeKXYpkZBlack)                             \
+    TABLE(409, Kqrpkb, "kqrpkb", recipeKXYpkZWhite, recipeKXYpkZBlack)                             \
+    TABLE(410, Kqqpkb, "kqqpkb", recipeKXYpkZWhite, recipeKXXpkYBlack)                             \
+    TABLE(411, Kpppkr, "kpppkr", recipeKpppkXWhite, recipeKpppkXBlack)                             \
+    TABLE(412, Knppkr, "knppkr", recipeKXppkYWhite, recipeKXppkYBlack)                             \
+    TABLE(413, Knnpkr, "knnpkr", recipeKXYpkZWhite, recipeKXXpkYBlack)                             \
+    TABLE(414, Kbppkr, "kbppkr", recipeKXppkYWhite, recipeKXppkYBlack)                             \
+    TABLE(415, Kbnpkr, "kbnpkr", recipeKXYpkZWhite, recipeKXYpkZBlack)                             \
+    TABLE(416, Kbbpkr, "kbbpkr", recipeKXYpkZWhite, recipeKXXpkYBlack)                             \
+    TABLE(417, Krppkr, "krppkr", recipeKXppkYWhite, recipeKXppkYBlack)                             \
+    TABLE(418, Krnpkr, "krnpkr", recipeKXYpkZWhite, recipeKXYpkZBlack)                             \
+    TABLE(419, Krbpkr, "krbpkr", recipeKXYpkZWhite, recipeKXYpkZBlack)                             \
+    TABLE(420, Krrpkr, "krrpkr", recipeKXYpkZWhite, recipeKXXpkYBlack)                             \
+    TABLE(421, Kqppkr, "kqppkr", recipeKXppkYWhite, recipeKXppkYBlack)                             \
+    TABLE(422, Kqnpkr, "kqnpkr", recipeKXYpkZWhite, recipeKXYpkZBlack)                             \
+    TABLE(423, Kqbpkr, "kqbpkr", recipeKXYpkZWhite, recipeKXYpkZBlack)                             \
+    TABLE(424, Kqrpkr, "kqrpkr", recipeKXYpkZWhite, recipeKXYpkZBlack)                             \
+    TABLE(425, Kqqpkr, "kqqpkr", recipeKXYpkZWhite, recipeKXXpkYBlack)                             \
+    TABLE(426, Kpppkq, "kpppkq", recipeKpppkXWhite, recipeKpppkXBlack)                             \
+    TABLE(427, Knppkq, "knppkq", recipeKXppkYWhite, recipeKXppkYBlack)                             \
+    TABLE(428, Knnpkq, "knnpkq", recipeKXYpkZWhite, recipeKXXpkYBlack)                             \
+    TABLE(429, Kbppkq, "kbppkq", recipeKXppkYWhite, recipeKXppkYBlack)                             \
+    TABLE(430, Kbnpkq, "kbnpkq", recipeKXYpkZWhite, recipeKXYpkZBlack)                             \
+    TABLE(431, Kbbpkq, "kbbpkq", recipeKXYpkZWhite, recipeKXXpkYBlack)                             \
+    TABLE(432, Krppkq, "krppkq", recipeKXppkYWhite, recipeKXppkYBlack)                             \
+    TABLE(433, Krnpkq, "krnpkq", recipeKXYpkZWhite, recipeKXYpkZBlack)                             \
+    TABLE(434, Krbpkq, "krbpkq", recipeKXYpkZWhite, recipeKXYpkZBlack)                             \
+    TABLE(435, Krrpkq, "krrpkq", recipeKXYpkZWhite, recipeKXXpkYBlack)                             \
+    TABLE(436, Kqppkq, "kqppkq", recipeKXppkYWhite, recipeKXppkYBlack)                             \
+    TABLE(437, Kqnpkq, "kqnpkq", recipeKXYpkZWhite, recipeKXYpkZBlack)                             \
+    TABLE(438, Kqbpkq, "kqbpkq", recipeKXYpkZWhite, recipeKXYpkZBlack)                             \
+    TABLE(439, Kqrpkq, "kqrpkq", recipeKXYpkZWhite, recipeKXYpkZBlack)                             \
+    TABLE(440, Kqqpkq, "kqqpkq", recipeKXYpkZWhite, recipeKXXpkYBlack)
+
+#define DECLARE_SIX_MAN_INDEX_FUNCTIONS(id, Name, name, ...)                                       \
+    uint64_t index##Name##WhiteToMove(const int32_t* firstSide, const int32_t* secondSide,         \
+                                      int32_t ep, int32_t invert);                                 \
+    uint64_t index##Name##BlackToMove(const int32_t* firstSide, const int32_t* secondSide,         \
+                                      int32_t ep, int32_t invert);
+TABLES_SIX_MEN(DECLARE_SIX_MAN_INDEX_FUNCTIONS, DECLARE_SIX_MAN_INDEX_FUNCTIONS)
+#undef DECLARE_SIX_MAN_INDEX_FUNCTIONS
