@@ -199,3 +199,19 @@ inline uint64_t groupTotal()
 {
     return enumerationTotal[Variant][combinationIndex(T1, T2, T3)];
 }
+
+// A table's pair of index functions, index<Name>WhiteToMove and
+// index<Name>BlackToMove: the instances of its families' recipes for the men
+// of its name. Expanded once per table by the table lists of index5.cpp and
+// index6.cpp.
+#define DEFINE_INDEX_FUNCTIONS(id, Name, name, whiteRecipe, blackRecipe)                           \
+    uint64_t index##Name##WhiteToMove(const int32_t* firstSide, const int32_t* secondSide,         \
+                                      int32_t ep, int32_t invert)                                  \
+    {                                                                                              \
+        return whiteRecipe<tableMenOf(name)>(firstSide, secondSide, ep, invert);                   \
+    }                                                                                              \
+    uint64_t index##Name##BlackToMove(const int32_t* firstSide, const int32_t* secondSide,         \
+                                      int32_t ep, int32_t invert)                                  \
+    {                                                                                              \
+        return blackRecipe<tableMenOf(name)>(firstSide, secondSide, ep, invert);                   \
+    }
