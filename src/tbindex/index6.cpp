@@ -600,11 +600,7 @@ RECIPE(recipeKXYpkZBlack)
 // indexes the colour-reversed, upside-down position in the table's one
 // (white-to-move) file.
 #define DEFINE_TWIN_INDEX_FUNCTIONS(id, Name, name, whiteRecipe)                                   \
-    uint64_t index##Name##WhiteToMove(const int32_t* firstSide, const int32_t* secondSide,         \
-                                      int32_t ep, int32_t invert)                                  \
-    {                                                                                              \
-        return whiteRecipe<tableMenOf(name)>(firstSide, secondSide, ep, invert);                   \
-    }                                                                                              \
+    DEFINE_INDEX_FUNCTION(Name, WhiteToMove, whiteRecipe, name)                                    \
     uint64_t index##Name##BlackToMove(const int32_t* firstSide, const int32_t* secondSide,         \
                                       int32_t ep, int32_t invert)                                  \
     {                                                                                              \
