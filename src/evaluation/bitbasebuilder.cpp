@@ -247,6 +247,32 @@ void removeMan(Men* m, int colour)
     m->kind[colour] = ENDING_NONE;
 }
 
+// Calls visit(to) for every square a knight, bishop, rook or queen on from
+// reaches: each knight step, or each square of its lines up to and including
+// the first occupied one.
+template <typename Visit>
+void forEachPieceTarget(int kind, int from, SquareSet occupied, Visit&& visit)
+{
+    const Geometry& g = geometry;
+    if (kind == ENDING_KNIGHT) {
+        SquareSet targets = g.knightSteps[from];
+        while (targets) {
+            visit(__builtin_ctzll(targets));
+            targets &= targets - 1;
+        }
+        return;
+    }
+    int firstDirection = kind == ENDING_BISHOP ? 4 : 0;
+    int lastDirection = kind == ENDING_ROOK ? 3 : 7;
+    for (int d = firstDirection; d <= lastDirection; d++)
+        for (int i = 0; i < g.rayLength[from][d]; i++) {
+            int to = g.ray[from][d][i];
+            visit(to);
+            if (occupied & bit(to))
+                break;
+        }
+}
+
 // Calls visit(child, inside) for every legal move of the side to move;
 // inside is true for a move of a king or piece that takes nothing, which
 // stays in the same slice.
@@ -331,23 +357,7 @@ template <int Side, typename Visit> void forEachMove(const Men& m, Visit&& visit
             removeMan(&child, Other);
         offer(child, !takes);
     };
-    if (kind == ENDING_KNIGHT) {
-        SquareSet targets = g.knightSteps[from];
-        while (targets) {
-            moveTo(__builtin_ctzll(targets));
-            targets &= targets - 1;
-        }
-        return;
-    }
-    int firstDirection = kind == ENDING_BISHOP ? 4 : 0;
-    int lastDirection = kind == ENDING_ROOK ? 3 : 7;
-    for (int d = firstDirection; d <= lastDirection; d++)
-        for (int i = 0; i < g.rayLength[from][d]; i++) {
-            int to = g.ray[from][d][i];
-            moveTo(to);
-            if (occupied & bit(to))
-                break;
-        }
+    forEachPieceTarget(kind, from, occupied, moveTo);
 }
 
 template <typename Visit> void forEachLegalMove(const Men& m, Visit&& visit)
@@ -383,27 +393,15 @@ template <int Mover, typename Visit> void forEachUnmove(const Men& m, Visit&& vi
     int kind = m.kind[Mover];
     if (from < 0 || kind == ENDING_PAWN)
         return;
-    if (kind == ENDING_KNIGHT) {
-        SquareSet targets = g.knightSteps[from] & ~occupied;
-        while (targets) {
-            Men before = base;
-            before.square[Mover] = __builtin_ctzll(targets);
-            targets &= targets - 1;
-            offer(before);
-        }
-        return;
-    }
-    int firstDirection = kind == ENDING_BISHOP ? 4 : 0;
-    int lastDirection = kind == ENDING_ROOK ? 3 : 7;
-    for (int d = firstDirection; d <= lastDirection; d++)
-        for (int i = 0; i < g.rayLength[from][d]; i++) {
-            int to = g.ray[from][d][i];
-            if (occupied & bit(to))
-                break;
-            Men before = base;
-            before.square[Mover] = to;
-            offer(before);
-        }
+    // The piece came from an empty square it reaches (a slider's line ends
+    // before the first occupied square).
+    forEachPieceTarget(kind, from, occupied, [&](int to) {
+        if (occupied & bit(to))
+            return;
+        Men before = base;
+        before.square[Mover] = to;
+        offer(before);
+    });
 }
 
 int getResultAfterDoubleStep(const Solution* s, const Men& m);

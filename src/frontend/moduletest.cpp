@@ -304,33 +304,34 @@ static void analyseBuiltPosition(Position* position)
     analysePawnStructure(position, &state);
 }
 
+// The blockade's first board: white king e1 and seven pawns against king e8
+// and pawns a4, b7.
+static void setBlockadeBoard(Position* position)
+{
+    static const int whitePawns[] = {H2, A3, C4, E4, G4, B5, B6};
+    clearPosition(position);
+    position->board[E1] = WHITE_KING;
+    position->board[E8] = BLACK_KING;
+    for (int square : whitePawns)
+        position->board[square] = WHITE_PAWN;
+    position->board[A4] = BLACK_PAWN;
+    position->board[B7] = BLACK_PAWN;
+}
+
 // Passed pawns and candidates against a blockade, built square by square.
 int testEvaluationBuiltPosition()
 {
-    static const int whitePawns[] = {H2, A3, C4, E4, G4, B5, B6};
     Position position;
-    // 1. White king e1 and seven pawns against king e8 and pawns a4, b7.
-    clearPosition(&position);
-    position.board[E1] = WHITE_KING;
-    position.board[E8] = BLACK_KING;
-    for (int square : whitePawns)
-        position.board[square] = WHITE_PAWN;
-    position.board[A4] = BLACK_PAWN;
-    position.board[B7] = BLACK_PAWN;
+    // 1. The first board.
+    setBlockadeBoard(&position);
     analyseBuiltPosition(&position);
     // 2. The c4 pawn advanced to c5.
     position.board[C4] = NO_PIECE;
     position.board[C5] = WHITE_PAWN;
     analyseBuiltPosition(&position);
     // 3. A new board: the first one with a black pawn on d6 as well.
-    clearPosition(&position);
-    position.board[E1] = WHITE_KING;
-    position.board[E8] = BLACK_KING;
-    for (int square : whitePawns)
-        position.board[square] = WHITE_PAWN;
-    position.board[A4] = BLACK_PAWN;
+    setBlockadeBoard(&position);
     position.board[D6] = BLACK_PAWN;
-    position.board[B7] = BLACK_PAWN;
     analyseBuiltPosition(&position);
     // 4. And a black pawn on g5.
     position.board[G5] = BLACK_PAWN;

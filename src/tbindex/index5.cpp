@@ -504,20 +504,9 @@ uint64_t recipeKXYpkBlack(const int32_t* first, const int32_t* second, int32_t e
 
 } // namespace
 
-// The members: each named function is its family's recipe for the table's men.
-#define DEFINE_INDEX_FUNCTIONS(id, Name, name, whiteRecipe, blackRecipe)                           \
-    uint64_t index##Name##WhiteToMove(const int32_t* firstSide, const int32_t* secondSide,         \
-                                      int32_t ep, int32_t invert)                                  \
-    {                                                                                              \
-        return whiteRecipe<tableMenOf(name)>(firstSide, secondSide, ep, invert);                   \
-    }                                                                                              \
-    uint64_t index##Name##BlackToMove(const int32_t* firstSide, const int32_t* secondSide,         \
-                                      int32_t ep, int32_t invert)                                  \
-    {                                                                                              \
-        return blackRecipe<tableMenOf(name)>(firstSide, secondSide, ep, invert);                   \
-    }
+// The members: each named function is its family's recipe for the table's men
+// (DEFINE_INDEX_FUNCTIONS in recipes.h).
 TABLES_UP_TO_FIVE_MEN(DEFINE_INDEX_FUNCTIONS)
-#undef DEFINE_INDEX_FUNCTIONS
 
 #define LIST_INDEX_FUNCTIONS(id, Name, name, whiteRecipe, blackRecipe)                             \
     {id, name, {index##Name##WhiteToMove, index##Name##BlackToMove}},

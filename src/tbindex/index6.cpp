@@ -596,32 +596,17 @@ RECIPE(recipeKXYpkZBlack)
 } // namespace
 
 // The members: each named function is its family's recipe for the table's
-// men; a twin's black-to-move function indexes the colour-reversed,
-// upside-down position in the table's one (white-to-move) file.
-#define DEFINE_INDEX_FUNCTIONS(id, Name, name, whiteRecipe, blackRecipe)                           \
-    uint64_t index##Name##WhiteToMove(const int32_t* firstSide, const int32_t* secondSide,         \
-                                      int32_t ep, int32_t invert)                                  \
-    {                                                                                              \
-        return whiteRecipe<tableMenOf(name)>(firstSide, secondSide, ep, invert);                   \
-    }                                                                                              \
-    uint64_t index##Name##BlackToMove(const int32_t* firstSide, const int32_t* secondSide,         \
-                                      int32_t ep, int32_t invert)                                  \
-    {                                                                                              \
-        return blackRecipe<tableMenOf(name)>(firstSide, secondSide, ep, invert);                   \
-    }
+// men (DEFINE_INDEX_FUNCTIONS in recipes.h); a twin's black-to-move function
+// indexes the colour-reversed, upside-down position in the table's one
+// (white-to-move) file.
 #define DEFINE_TWIN_INDEX_FUNCTIONS(id, Name, name, whiteRecipe)                                   \
-    uint64_t index##Name##WhiteToMove(const int32_t* firstSide, const int32_t* secondSide,         \
-                                      int32_t ep, int32_t invert)                                  \
-    {                                                                                              \
-        return whiteRecipe<tableMenOf(name)>(firstSide, secondSide, ep, invert);                   \
-    }                                                                                              \
+    DEFINE_INDEX_FUNCTION(Name, WhiteToMove, whiteRecipe, name)                                    \
     uint64_t index##Name##BlackToMove(const int32_t* firstSide, const int32_t* secondSide,         \
                                       int32_t ep, int32_t invert)                                  \
     {                                                                                              \
         return index##Name##WhiteToMove(secondSide, firstSide, ep, invert == 0 ? 1 : 0);           \
     }
 TABLES_SIX_MEN(DEFINE_INDEX_FUNCTIONS, DEFINE_TWIN_INDEX_FUNCTIONS)
-#undef DEFINE_INDEX_FUNCTIONS
 #undef DEFINE_TWIN_INDEX_FUNCTIONS
 
 #define LIST_INDEX_FUNCTIONS(id, Name, name, ...)                                                  \

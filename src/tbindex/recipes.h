@@ -199,3 +199,17 @@ inline uint64_t groupTotal()
 {
     return enumerationTotal[Variant][combinationIndex(T1, T2, T3)];
 }
+
+// A table's pair of index functions, index<Name>WhiteToMove and
+// index<Name>BlackToMove: the instances of its families' recipes for the men
+// of its name. Expanded once per table by the table lists of index5.cpp and
+// index6.cpp; DEFINE_INDEX_FUNCTION makes one of the two.
+#define DEFINE_INDEX_FUNCTION(Name, SideToMove, recipe, name)                                      \
+    uint64_t index##Name##SideToMove(const int32_t* firstSide, const int32_t* secondSide,          \
+                                     int32_t ep, int32_t invert)                                   \
+    {                                                                                              \
+        return recipe<tableMenOf(name)>(firstSide, secondSide, ep, invert);                        \
+    }
+#define DEFINE_INDEX_FUNCTIONS(id, Name, name, whiteRecipe, blackRecipe)                           \
+    DEFINE_INDEX_FUNCTION(Name, WhiteToMove, whiteRecipe, name)                                    \
+    DEFINE_INDEX_FUNCTION(Name, BlackToMove, blackRecipe, name)

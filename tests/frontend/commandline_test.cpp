@@ -80,22 +80,6 @@ TEST(CommandLine, ArgumentsSetTheOptionsRecord)
 
 namespace {
 
-const char* const MODULE_TEST_FAILURE =
-    "Module Io tested successfully.\n"
-    "Module Tools tested successfully.\n"
-    "Module Coordination tested successfully.\n"
-    "Module Bitboard tested successfully.\n"
-    "Module Position tested successfully.\n"
-    "Module Fen tested successfully.\n"
-    "Module Movegeneration tested successfully.\n"
-    "Module Hash tested successfully.\n"
-    "Module Matesearch tested successfully.\n"
-    "Module Search tested successfully.\n"
-    "Module Pgn tested successfully.\n"
-    "Module Evaluation tested successfully.\n"
-    "Module Xboard tested successfully.\n"
-    "Module Tablebase tested successfully.\n"
-    "\n##### Moduletest failed! #####\n";
 const char* const BOOK_BUILT = "Processing book game #7.\nMain thread terminated.\n";
 
 // Fixture files a case puts into its working directory.
@@ -137,6 +121,9 @@ bool endsWith(const std::string& text, const std::string& end)
 TEST(CommandLine, ProgramModesAndExitStatus)
 {
     const int all = moduleSuite | testSuite | bookSource;
+    const std::string moduleTestFailureText =
+        std::string(MODULE_TEST_GROUP_LINES) + "\n##### Moduletest failed! #####\n";
+    const char* const moduleTestFailure = moduleTestFailureText.c_str();
     const ProgramCase cases[] = {
         {{}, 0, false, 0, "", true, false},                           // UCI loop, ends with the input
         {{"-b", "book.pgn"}, bookSource, false, 0, "", true, false},  // the book builder never runs
@@ -145,10 +132,10 @@ TEST(CommandLine, ProgramModesAndExitStatus)
         {{"-e", "/nonexistent"}, 0, false, 0, "", true, false},
         {{}, 0, true, 0, "", true, false},                            // no log file: still nothing on stdout
         // Without moduletest.pgn the module test fails and nothing after it runs.
-        {{"-m"}, 0, false, 255, MODULE_TEST_FAILURE, true, false},
-        {{"-m"}, 0, true, 255, MODULE_TEST_FAILURE, true, false},
-        {{"-m", "-b", "book.pgn"}, bookSource, false, 255, MODULE_TEST_FAILURE, true, false},
-        {{"-m", "-t", "suite.pgn"}, testSuite, false, 255, MODULE_TEST_FAILURE, true, false},
+        {{"-m"}, 0, false, 255, moduleTestFailure, true, false},
+        {{"-m"}, 0, true, 255, moduleTestFailure, true, false},
+        {{"-m", "-b", "book.pgn"}, bookSource, false, 255, moduleTestFailure, true, false},
+        {{"-m", "-t", "suite.pgn"}, testSuite, false, 255, moduleTestFailure, true, false},
         // A suite that cannot be opened fails silently; the book is not built.
         {{"-t", "suite.pgn"}, 0, false, 255, "", true, false},
         {{"-t", "suite.pgn", "-b", "book.pgn"}, bookSource, false, 255, "", true, false},

@@ -290,25 +290,6 @@ TEST_F(OfflineRun, BookBuilderFailsLoudlyWithoutItsFiles)
     EXPECT_EQ(blocked.standardOutput.find("Processing book"), std::string::npos);
 }
 
-namespace {
-
-const char* const MODULE_LINES = "Module Io tested successfully.\n"
-                                 "Module Tools tested successfully.\n"
-                                 "Module Coordination tested successfully.\n"
-                                 "Module Bitboard tested successfully.\n"
-                                 "Module Position tested successfully.\n"
-                                 "Module Fen tested successfully.\n"
-                                 "Module Movegeneration tested successfully.\n"
-                                 "Module Hash tested successfully.\n"
-                                 "Module Matesearch tested successfully.\n"
-                                 "Module Search tested successfully.\n"
-                                 "Module Pgn tested successfully.\n"
-                                 "Module Evaluation tested successfully.\n"
-                                 "Module Xboard tested successfully.\n"
-                                 "Module Tablebase tested successfully.\n";
-
-} // namespace
-
 // The project's own suite: every position is solved.
 TEST_F(OfflineRun, ModuleTestRunsEveryGroupAndSolvesItsSuite)
 {
@@ -316,10 +297,10 @@ TEST_F(OfflineRun, ModuleTestRunsEveryGroupAndSolvesItsSuite)
     ProgramRun result = run({"-m"});
     EXPECT_EQ(result.exitStatus, 0);
     const std::string& out = result.standardOutput;
-    EXPECT_EQ(
-        out.rfind(std::string(MODULE_LINES) + "\nProcessing file 'moduletest.pgn' [6 game(s)]\n",
-                  0),
-        0u)
+    EXPECT_EQ(out.rfind(std::string(MODULE_TEST_GROUP_LINES) +
+                            "\nProcessing file 'moduletest.pgn' [6 game(s)]\n",
+                        0),
+              0u)
         << out;
     expectSummary(out, "moduletest.pgn", "6/6", "");
     EXPECT_TRUE(endsWith(out, "\nNot solved: \nModule Test tested successfully.\n"
@@ -332,7 +313,7 @@ TEST_F(OfflineRun, ModuleTestFailsWithoutItsSuite)
     ProgramRun result = run({"-m"});
     EXPECT_EQ(result.exitStatus, 255);
     EXPECT_EQ(result.standardOutput,
-              std::string(MODULE_LINES) + "\n##### Moduletest failed! #####\n");
+              std::string(MODULE_TEST_GROUP_LINES) + "\n##### Moduletest failed! #####\n");
 }
 
 TEST_F(OfflineRun, ModuleTestPassesWithAnEmptySuite)
@@ -341,7 +322,7 @@ TEST_F(OfflineRun, ModuleTestPassesWithAnEmptySuite)
     ProgramRun result = run({"-m"});
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.standardOutput,
-              std::string(MODULE_LINES) +
+              std::string(MODULE_TEST_GROUP_LINES) +
                   "\nProcessing file 'moduletest.pgn' [0 game(s)]\n"
                   "\nTestsuite 'moduletest.pgn': 0/0 solved, 0 nodes\nNot solved: \n"
                   "Module Test tested successfully.\n"

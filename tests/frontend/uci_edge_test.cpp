@@ -13,6 +13,7 @@
 #include "search/searchcontext.h"
 #include "search_session.h"
 #include "uci_driver.h"
+#include "uci_program_fixture.h"
 
 namespace {
 
@@ -78,23 +79,9 @@ bool readFinalScore(const std::vector<std::string>& lines, int* score)
     return false;
 }
 
-class UciEdgeSession : public testing::Test {
+class UciEdgeSession : public UciProgramTest {
 protected:
-    void SetUp() override
-    {
-        scratch = makeScratchDirectory();
-        ASSERT_TRUE(startUciEngine(&engine, scratch));
-        ASSERT_TRUE(sendUciLine(&engine, "uci"));
-        ASSERT_TRUE(readUciLinesUntil(&engine, "uciok", ANSWER_MS));
-    }
-    void TearDown() override
-    {
-        if (engine.pid > 0) {
-            sendUciLine(&engine, "quit");
-            EXPECT_EQ(finishUciEngine(&engine, ANSWER_MS), 0);
-        }
-        removeScratchDirectory(scratch);
-    }
+    UciEdgeSession() : UciProgramTest(ANSWER_MS) {}
     // Searches the position with the go command (in a new game unless
     // told otherwise); the output is checked and returned.
     std::vector<std::string> search(const std::string& fen, const std::string& go, bool newGame = true)
@@ -110,9 +97,6 @@ protected:
         EXPECT_EQ(checkSearchOutput(lines, &tracked), "") << fen;
         return lines;
     }
-
-    UciEngine engine;
-    std::string scratch;
 };
 
 } // namespace

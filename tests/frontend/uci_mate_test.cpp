@@ -49,17 +49,6 @@ bool readUntilBestmove(UciEngine* engine, std::vector<std::string>* lines)
     return false;
 }
 
-// The word after key in an info line ("" when absent).
-std::string fieldAfter(const std::string& line, const std::string& key)
-{
-    size_t at = line.find(" " + key + " ");
-    if (at == std::string::npos)
-        return "";
-    size_t start = at + key.size() + 2;
-    size_t end = line.find(' ', start);
-    return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
 // The move of a "bestmove" line.
 std::string playedMove(const std::string& line)
 {

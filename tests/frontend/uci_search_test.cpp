@@ -23,6 +23,7 @@
 #include "search/searchcontext.h"
 #include "search_session.h"
 #include "uci_driver.h"
+#include "uci_program_fixture.h"
 
 namespace {
 
@@ -321,23 +322,9 @@ int64_t monotonicMs()
     return (int64_t)now.tv_sec * 1000 + now.tv_nsec / 1000000;
 }
 
-class UciSearchSession : public testing::Test {
+class UciSearchSession : public UciProgramTest {
 protected:
-    void SetUp() override
-    {
-        scratch = makeScratchDirectory();
-        ASSERT_TRUE(startUciEngine(&engine, scratch));
-        ASSERT_TRUE(sendUciLine(&engine, "uci"));
-        ASSERT_TRUE(readUciLinesUntil(&engine, "uciok", ANSWER_MS));
-    }
-    void TearDown() override
-    {
-        if (engine.pid > 0) {
-            sendUciLine(&engine, "quit");
-            EXPECT_EQ(finishUciEngine(&engine, ANSWER_MS), 0);
-        }
-        removeScratchDirectory(scratch);
-    }
+    UciSearchSession() : UciProgramTest(ANSWER_MS) {}
     // Sets the program's position and the tracked one to the FEN and moves.
     void setPosition(const char* fen, const std::vector<const char*>& moves = {})
     {
@@ -382,8 +369,6 @@ protected:
         EXPECT_TRUE(extra.empty()) << extra.front();
     }
 
-    UciEngine engine;
-    std::string scratch;
     TrackedPosition tracked;
 };
 

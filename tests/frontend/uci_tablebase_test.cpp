@@ -20,16 +20,6 @@ const int ANSWER_MS = 20000;
 
 bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
-std::string fieldAfter(const std::string& line, const std::string& key)
-{
-    size_t at = line.find(" " + key + " ");
-    if (at == std::string::npos)
-        return "";
-    size_t start = at + key.size() + 2;
-    size_t end = line.find(' ', start);
-    return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
 // Searches the position for the time and returns the lines up to bestmove.
 std::vector<std::string> searchPosition(UciEngine* engine, const std::string& fen, int milliseconds)
 {

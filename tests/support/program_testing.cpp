@@ -176,3 +176,18 @@ void runInDirectory(const std::string& directory, const std::function<void()>& a
     if (chdir(saved) != 0)
         throw std::runtime_error("chdir back failed");
 }
+
+const char* const MODULE_TEST_GROUP_LINES = "Module Io tested successfully.\n"
+                                            "Module Tools tested successfully.\n"
+                                            "Module Coordination tested successfully.\n"
+                                            "Module Bitboard tested successfully.\n"
+                                            "Module Position tested successfully.\n"
+                                            "Module Fen tested successfully.\n"
+                                            "Module Movegeneration tested successfully.\n"
+                                            "Module Hash tested successfully.\n"
+                                            "Module Matesearch tested successfully.\n"
+                                            "Module Search tested successfully.\n"
+                                            "Module Pgn tested successfully.\n"
+                                            "Module Evaluation tested successfully.\n"
+                                            "Module Xboard tested successfully.\n"
+                                            "Module Tablebase tested successfully.\n";

@@ -43,3 +43,7 @@ CapturedOutput captureOutput(const std::function<void()>& action);
 
 // Runs the action with the working directory changed to the given one.
 void runInDirectory(const std::string& directory, const std::function<void()>& action);
+
+// What the module test ("-m") prints for its groups, all passing, before it
+// turns to its suite.
+extern const char* const MODULE_TEST_GROUP_LINES;

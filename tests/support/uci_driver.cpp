@@ -183,3 +183,13 @@ int finishUciEngine(UciEngine* engine, int timeoutMs, bool closeInput)
     closeDescriptor(&engine->toEngine);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+std::string fieldAfter(const std::string& line, const std::string& key)
+{
+    size_t at = line.find(" " + key + " ");
+    if (at == std::string::npos)
+        return "";
+    size_t start = at + key.size() + 2;
+    size_t end = line.find(' ', start);
+    return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}

@@ -39,3 +39,5 @@ bool synchroniseUciEngine(UciEngine* engine, int timeoutMs, std::vector<std::str
 // input first when closeInput is set); kills it after that. Returns the exit
 // status, or -1 when it was killed or ended by a signal.
 int finishUciEngine(UciEngine* engine, int timeoutMs, bool closeInput = false);
+// The word after key in an info line ("" when absent).
+std::string fieldAfter(const std::string& line, const std::string& key);

@@ -137,12 +137,7 @@ TEST_F(TableIndexing, FiveManTablesAreInjectiveOnWholeKingPairSlices)
             uint64_t count = entryCountOf(d, side);
             for (int slice = 0; slice < slices; slice++) {
                 int moving, waiting;
-                do {
-                    moving = random() % 64;
-                    waiting = random() % 64;
-                } while (moving == waiting || kingsAdjacent(moving, waiting) ||
-                         !isRepresentativeKingPair(men, moving, waiting) ||
-                         (fileOf(moving) == rankOf(moving) && fileOf(waiting) == rankOf(waiting)));
+                randomRepresentativeKingPair(men, random, &moving, &waiting);
                 indices.clear();
                 uint64_t outside = 0;
                 forEachLegalPlacement(

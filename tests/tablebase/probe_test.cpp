@@ -12,6 +12,7 @@
 #include "board_testing.h"
 #include "core/fen.h"
 #include "core/position.h"
+#include "probe_testing.h"
 #include "program_testing.h"
 #include "search/searchcontext.h"
 #include "table_compressor.h"
@@ -73,17 +74,6 @@ int probeFen(const std::string& fen)
 {
     auto context = makeTestContext(fen.c_str());
     return probeTablebase(&context->position);
-}
-
-// Also for positions that no search would start from.
-int probeAnyFen(const char* fen)
-{
-    Position position;
-    memset(&position, 0, sizeof position);
-    clearPosition(&position);
-    EXPECT_EQ(parseFen(fen, &position), 0) << fen;
-    derivePositionData(&position);
-    return probeTablebase(&position);
 }
 
 class TablebaseProbe : public testing::Test {

@@ -5,12 +5,10 @@
 // capture, 16-bit entries and the colour exchange.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <fstream>
 #include <string>
 
-#include "core/fen.h"
-#include "core/position.h"
+#include "probe_testing.h"
 #include "program_testing.h"
 #include "tablebase/descriptors.h"
 #include "tablebase/probe.h"
@@ -19,16 +17,6 @@
 #include "tbindex/indexframe.h"
 
 namespace {
-
-int probeFenText(const char* fen)
-{
-    Position position;
-    memset(&position, 0, sizeof position);
-    clearPosition(&position);
-    EXPECT_EQ(parseFen(fen, &position), 0) << fen;
-    derivePositionData(&position);
-    return probeTablebase(&position);
-}
 
 // A file of the side's exact size in which only the given entries hold
 // data: the size is set by writing the last byte, so the rest stays a hole
@@ -115,30 +103,30 @@ std::string SixManProbe::directory;
 
 TEST_F(SixManProbe, AnEntryBeyondTwoToThe32ndIsReadBothWays)
 {
-    EXPECT_EQ(probeFenText("3nbNBk/8/8/8/3K4/8/8/8 w - - 0 1"), 29999);
+    EXPECT_EQ(probeAnyFen("3nbNBk/8/8/8/3K4/8/8/8 w - - 0 1"), 29999);
     // Colours exchanged and the board turned: black to move reads the same
     // entry of the one file.
-    EXPECT_EQ(probeFenText("8/8/8/3k4/8/8/8/3NBnbK b - - 0 1"), 29999);
-    EXPECT_EQ(probeFenText("5NBk/8/8/8/3K4/8/8/bn6 w - - 0 1"), -29754);
+    EXPECT_EQ(probeAnyFen("8/8/8/3k4/8/8/8/3NBnbK b - - 0 1"), 29999);
+    EXPECT_EQ(probeAnyFen("5NBk/8/8/8/3K4/8/8/bn6 w - - 0 1"), -29754);
     // An entry the test did not write reads as a draw.
-    EXPECT_EQ(probeFenText("3nbNBk/8/8/8/8/3K4/8/8 w - - 0 1"), 0);
+    EXPECT_EQ(probeAnyFen("3nbNBk/8/8/8/8/3K4/8/8 w - - 0 1"), 0);
 }
 
 TEST_F(SixManProbe, EnPassantPositionsReadTheirRegionInBothColours)
 {
-    EXPECT_EQ(probeFenText("7k/7p/8/3Pp3/8/8/P7/K7 w - e6 0 1"), 29997);
-    EXPECT_EQ(probeFenText("k7/p7/8/8/3pP3/8/7P/7K b - e3 0 1"), 29997);
+    EXPECT_EQ(probeAnyFen("7k/7p/8/3Pp3/8/8/P7/K7 w - e6 0 1"), 29997);
+    EXPECT_EQ(probeAnyFen("k7/p7/8/8/3pP3/8/7P/7K b - e3 0 1"), 29997);
     // Without the en-passant square it is another (unwritten) position.
-    EXPECT_EQ(probeFenText("7k/7p/8/3Pp3/8/8/P7/K7 w - - 0 1"), 0);
+    EXPECT_EQ(probeAnyFen("7k/7p/8/3Pp3/8/8/P7/K7 w - - 0 1"), 0);
 }
 
 TEST_F(SixManProbe, ExchangedColoursReadTheOtherSidesFile)
 {
     // As the table has it: knights white, black to move.
-    EXPECT_EQ(probeFenText("1N2K1N1/8/8/8/8/8/pp6/4k3 b - - 0 1"), -29998);
+    EXPECT_EQ(probeAnyFen("1N2K1N1/8/8/8/8/8/pp6/4k3 b - - 0 1"), -29998);
     // The colours exchanged and the board turned: knights black, white to
     // move; the probe passes black's men first with invert set.
-    EXPECT_EQ(probeFenText("4K3/PP6/8/8/8/8/8/1n2k1n1 w - - 0 1"), -29998);
+    EXPECT_EQ(probeAnyFen("4K3/PP6/8/8/8/8/8/1n2k1n1 w - - 0 1"), -29998);
 }
 
 } // namespace

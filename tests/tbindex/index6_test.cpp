@@ -281,12 +281,7 @@ TEST_F(SixManIndex, PlacementsOfOneNeighbourhoodGetIndicesOfTheirOwn)
             for (int n = 0; n < neighbourhoods; n++) {
                 Placement p;
                 int moving, waiting;
-                do {
-                    moving = random() % 64;
-                    waiting = random() % 64;
-                } while (moving == waiting || kingsAdjacent(moving, waiting) ||
-                         !isRepresentativeKingPair(men, moving, waiting) ||
-                         (fileOf(moving) == rankOf(moving) && fileOf(waiting) == rankOf(waiting)));
+                randomRepresentativeKingPair(men, random, &moving, &waiting);
                 p.kings[side] = moving;
                 p.kings[1 - side] = waiting;
                 // Squares of the neighbourhood, at least half of them on a2-h7.

@@ -284,6 +284,22 @@ inline bool isRepresentativeKingPair(const TableMenList& men, int movingKing, in
     return rankOf(movingKing) != fileOf(movingKing) || rankOf(waitingKing) <= fileOf(waitingKing);
 }
 
+// A random representative king pair, apart and not both on the a1-h8
+// diagonal (where distinct placements may still be equivalent).
+inline void randomRepresentativeKingPair(const TableMenList& men, std::mt19937_64& random,
+                                         int* movingKing, int* waitingKing)
+{
+    int moving, waiting;
+    do {
+        moving = random() % 64;
+        waiting = random() % 64;
+    } while (moving == waiting || kingsAdjacent(moving, waiting) ||
+             !isRepresentativeKingPair(men, moving, waiting) ||
+             (fileOf(moving) == rankOf(moving) && fileOf(waiting) == rankOf(waiting)));
+    *movingKing = moving;
+    *waitingKing = waiting;
+}
+
 // A random legal placement; with an en-passant square when one is possible
 // and the coin says so.
 inline Placement randomLegalPlacement(const TableMenList& men, int sideToMove,
