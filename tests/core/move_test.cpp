@@ -102,8 +102,9 @@ TEST(Move, SortIsDescendingAndKeepsTheOrderOfEqualValues)
         const int previous = (int16_t)getMoveValue(big.moves[i - 1]);
         const int current = (int16_t)getMoveValue(big.moves[i]);
         ASSERT_GE(previous, current);
-        if (previous == current)
+        if (previous == current) {
             ASSERT_LT(big.moves[i - 1] & 0xfff, big.moves[i] & 0xfff);
+        }
     }
 
     MoveList empty = listOf({});
@@ -202,8 +203,9 @@ TEST(Move, InitialisersSetThePlanAndTheHashMove)
         EXPECT_EQ(l.hashMove, c.hashMove) << c.name;
         EXPECT_EQ(l.killers, c.killersKept ? killers : nullptr) << c.name;
         EXPECT_EQ(l.history, c.historyKept ? history : nullptr) << c.name;
-        if (c.count == 1)
+        if (c.count == 1) {
             EXPECT_EQ(l.moves[0], hash) << c.name; // value bits included
+        }
     }
     // Lists without a killer stage start with every killer untried.
     for (int i : {5, 6, 7, 8, 9})

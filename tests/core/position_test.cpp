@@ -84,8 +84,9 @@ TEST(Position, WeightAndPhaseFollowTheMaterial)
         const Position p = fromFen(c.fen);
         EXPECT_EQ(p.materialWeight, c.weight) << c.fen;
         EXPECT_EQ(p.phase, c.phase) << c.fen;
-        if (c.weight <= 88)
+        if (c.weight <= 88) {
             EXPECT_EQ(p.phase, phaseByWeight[c.weight]) << c.fen;
+        }
     }
 }
 

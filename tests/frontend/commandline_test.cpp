@@ -170,9 +170,10 @@ TEST(CommandLine, ProgramModesAndExitStatus)
         EXPECT_EQ(run.standardError, "") << shown;
         EXPECT_EQ(fileExists(directory + "/" + BOOK_INDEX_FILE_NAME), c.bookBuilt) << shown;
         EXPECT_EQ(fileExists(directory + "/" + BOOK_MOVES_FILE_NAME), c.bookBuilt) << shown;
-        if (!c.logNameTaken)
+        if (!c.logNameTaken) {
             EXPECT_EQ(readWholeFile(log).find("stale"), std::string::npos)
                 << shown << ": the log file was not emptied at start-up";
+        }
         removeScratchDirectory(directory);
     }
 }

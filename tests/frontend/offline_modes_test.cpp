@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,15 +50,6 @@ bool endsWith(const std::string& text, const std::string& end)
 {
     return text.size() >= end.size() &&
            text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-std::vector<std::string> splitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 // The summary at the end of a run: solved count, total and the list.

@@ -259,8 +259,9 @@ TEST(PgnGameWriting, MoveTextIsWrappedAt79Columns)
         all.push_back(line);
     for (size_t i = 0; i < all.size(); i++) {
         EXPECT_LE(all[i].size(), 79u) << all[i];
-        if (i + 1 < all.size())
+        if (i + 1 < all.size()) {
             EXPECT_GT(all[i].size(), 60u) << all[i]; // broken at the last blank that fits
+        }
     }
     size_t count = all.size();
     EXPECT_GT(count, 10u);

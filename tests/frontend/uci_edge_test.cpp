@@ -89,8 +89,9 @@ protected:
         std::vector<std::string> lines;
         TrackedPosition tracked;
         EXPECT_TRUE(setTrackedPosition(&tracked, fen.c_str())) << fen;
-        if (newGame)
+        if (newGame) {
             EXPECT_TRUE(sendUciLine(&engine, "ucinewgame"));
+        }
         EXPECT_TRUE(sendUciLine(&engine, "position fen " + fen));
         EXPECT_TRUE(sendUciLine(&engine, go));
         EXPECT_TRUE(readUntilBestmove(&engine, ANSWER_MS, &lines)) << fen;

@@ -35,8 +35,6 @@ const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQk
 // A mate search of a dozen moves here runs for hours.
 const char* const BUSY_FEN = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 
-bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
-
 // Reads lines up to and including the first "bestmove" line.
 bool readUntilBestmove(UciEngine* engine, std::vector<std::string>* lines)
 {

@@ -18,8 +18,6 @@ namespace {
 
 const int ANSWER_MS = 20000;
 
-bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
-
 // Searches the position for the time and returns the lines up to bestmove.
 std::vector<std::string> searchPosition(UciEngine* engine, const std::string& fen, int milliseconds)
 {

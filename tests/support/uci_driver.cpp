@@ -193,3 +193,5 @@ std::string fieldAfter(const std::string& line, const std::string& key)
     size_t end = line.find(' ', start);
     return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
+
+bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }

@@ -41,3 +41,6 @@ bool synchroniseUciEngine(UciEngine* engine, int timeoutMs, std::vector<std::str
 int finishUciEngine(UciEngine* engine, int timeoutMs, bool closeInput = false);
 // The word after key in an info line ("" when absent).
 std::string fieldAfter(const std::string& line, const std::string& key);
+
+// True when the line begins with the prefix.
+bool startsWith(const std::string& text, const char* prefix);
