@@ -1,29 +1,52 @@
 #!/bin/bash
-# Shows that scripts/check-layers.sh catches an upward include: a scratch
-# copy of src/ passes, and fails, naming the file and line, once a core file
-# includes a search header.
+# Shows that scripts/check-layers.sh catches an upward include in each form
+# it reads: a scratch copy of src/ passes, and fails, naming the file and
+# line, once a core file includes a search header quoted, angled or through
+# a macro, or includes through a macro it does not define.
 set -u
 cd "$(dirname "$0")/.."
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-cp -r src "$scratch/src"
 
-if ! scripts/check-layers.sh "$scratch/src" >"$scratch/clean.log"; then
+if ! scripts/check-layers.sh src >"$scratch/clean.log"; then
     cat "$scratch/clean.log"
-    echo "check-layers-test: FAILED, the unchanged copy did not pass"
+    echo "check-layers-test: FAILED, the source tree did not pass"
     exit 1
 fi
 
-target="$scratch/src/core/see.cpp"
-echo '#include "search/searchcontext.h"' >>"$target"
-line=$(wc -l <"$target")
-if scripts/check-layers.sh "$scratch/src" >"$scratch/upward.log"; then
-    echo "check-layers-test: FAILED, an include of search from core was accepted"
-    exit 1
+# Each case: the lines appended to core/see.cpp, the text the report must hold.
+cases=(
+    '#include "search/searchcontext.h"|includes "search/searchcontext.h"'
+    '#include <search/searchcontext.h>|includes "search/searchcontext.h"'
+    '#define UPWARD_HEADER "search/hash.h"\n#include UPWARD_HEADER|includes "search/hash.h"'
+    '#include UNDEFINED_HEADER|includes through the macro UNDEFINED_HEADER'
+)
+failures=0
+for entry in "${cases[@]}"; do
+    lines=${entry%%|*}
+    expected=${entry#*|}
+    rm -rf "$scratch/src"
+    cp -r src "$scratch/src"
+    target="$scratch/src/core/see.cpp"
+    printf '%b\n' "$lines" >>"$target"
+    line=$(wc -l <"$target")
+    if scripts/check-layers.sh "$scratch/src" >"$scratch/upward.log"; then
+        echo "check-layers-test: FAILED, accepted: $lines"
+        failures=$((failures + 1))
+    elif ! grep -qF "core/see.cpp:$line: $expected" "$scratch/upward.log"; then
+        cat "$scratch/upward.log"
+        echo "check-layers-test: FAILED, the report does not name core/see.cpp:$line for: $lines"
+        failures=$((failures + 1))
+    fi
+done
+# A system header in angle brackets lies in no layer and passes.
+rm -rf "$scratch/src"
+cp -r src "$scratch/src"
+echo '#include <sys/types.h>' >>"$scratch/src/core/see.cpp"
+if ! scripts/check-layers.sh "$scratch/src" >"$scratch/system.log"; then
+    cat "$scratch/system.log"
+    echo "check-layers-test: FAILED, a system header was refused"
+    failures=$((failures + 1))
 fi
-if ! grep -q "core/see.cpp:$line: includes \"search/searchcontext.h\"" "$scratch/upward.log"; then
-    cat "$scratch/upward.log"
-    echo "check-layers-test: FAILED, the report does not name core/see.cpp:$line"
-    exit 1
-fi
-echo "check-layers-test: an upward include is refused and named"
+[ $failures -eq 0 ] || exit 1
+echo "check-layers-test: every upward include form is refused and named"

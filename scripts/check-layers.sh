@@ -1,5 +1,8 @@
 #!/bin/bash
-# Fails when an #include in the source tree points up a layer.
+# Fails when an #include in the source tree points up a layer: quoted,
+# angled (<search/hash.h> compiles too, src is an include directory) or
+# through a macro defined in the same file (#define H "search/hash.h",
+# #include H); a macro include the file does not define is refused.
 #
 # The layers, lowest first. A file may include headers of its own folder and
 # of the folders below it; src/tarvendil.h, the shared header under all of
@@ -48,8 +51,35 @@ while IFS= read -r file; do
     fi
     while IFS= read -r hit; do
         line=${hit%%:*}
-        target=$(sed -E 's/^[^"]*"([^"]+)".*/\1/' <<<"${hit#*:}")
-        path=$(resolve "$(dirname "$file")" "$target")
+        text=${hit#*:}
+        if [[ "$text" =~ include[[:space:]]*\"([^\"]+)\" ]]; then
+            target=${BASH_REMATCH[1]}; quoted=1
+        elif [[ "$text" =~ include[[:space:]]*\<([^\>]+)\> ]]; then
+            target=${BASH_REMATCH[1]}; quoted=0
+        elif [[ "$text" =~ include[[:space:]]*([A-Za-z_][A-Za-z0-9_]*) ]]; then
+            macro=${BASH_REMATCH[1]}
+            definition=$(grep -E "^[[:space:]]*#[[:space:]]*define[[:space:]]+$macro[[:space:]]" "$file" | head -n 1)
+            if [[ "$definition" =~ \"([^\"]+)\" ]]; then
+                target=${BASH_REMATCH[1]}; quoted=1
+            elif [[ "$definition" =~ \<([^\>]+)\> ]]; then
+                target=${BASH_REMATCH[1]}; quoted=0
+            else
+                echo "$file:$line: includes through the macro $macro, which the file does not define as a header name"
+                status=1
+                continue
+            fi
+        else
+            continue
+        fi
+        if [ $quoted -eq 1 ]; then
+            path=$(resolve "$(dirname "$file")" "$target")
+        else
+            # An angled name is looked up from the source root only; a
+            # system header lies in no layer folder and is skipped.
+            path=$target
+            [[ "$path" == */* ]] && to=${path%%/*} || to=$path
+            [ -n "$(rank_of "$to")" ] || continue
+        fi
         if [[ "$path" == */* ]]; then to=${path%%/*}; else to=$path; fi
         theirs=$(rank_of "$to")
         if [ -z "$theirs" ]; then
@@ -61,7 +91,7 @@ while IFS= read -r file; do
             echo "$file:$line: includes \"$target\": $folder may not include $to (layers: tarvendil.h ${LAYERS[*]})"
             status=1
         fi
-    done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file")
+    done < <(grep -nE '^[[:space:]]*#[[:space:]]*include' "$file")
 done < <(find "$root" -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
 
 if [ $count -eq 0 ]; then

@@ -1,7 +1,8 @@
 // Solves the king-and-pawn endings and writes the bitbase as a C++ source
-// file that defines kingPawnBitbase; CMake runs it at build time.
+// file that defines kingPawnBitbase; CMake runs it at build time. With
+// SOLUTION it also keeps the whole solution there for the tests.
 //
-//   bitbasegenerator OUTPUT.cpp [THREADS]
+//   bitbasegenerator OUTPUT.cpp [THREADS [SOLUTION]]
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +15,7 @@
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT.cpp [THREADS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUTPUT.cpp [THREADS [SOLUTION]]\n", argv[0]);
         return 2;
     }
     int threads = argc > 2 ? std::atoi(argv[2]) : 4;
@@ -23,6 +24,10 @@ int main(int argc, char** argv)
     EndingSolution* solution = solveKingPawnEndings(threads);
     std::vector<uint64_t> table(KING_PAWN_BITBASE_WORDS);
     writeKingPawnBitbase(solution, table.data());
+    if (argc > 3 && !saveEndingSolution(solution, argv[3])) {
+        std::perror(argv[3]);
+        return 1;
+    }
     releaseEndingSolution(solution);
     // Written under a temporary name and renamed, so an interrupted run
     // leaves no half file behind.

@@ -1,7 +1,9 @@
 #include "evaluation/bitbasebuilder.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -631,6 +633,64 @@ EndingSolution* solveKingPawnEndings(int threads)
 }
 
 void releaseEndingSolution(EndingSolution* solution) { delete solution; }
+
+// The file: a tag, then for each table in [white kind][black kind] order its
+// entry count (8 bytes, native order: the file never leaves the build tree)
+// and its results, four to a byte (two bits each, the first in the low bits).
+static const char solutionFileTag[8] = {'K', 'P', 'S', 'O', 'L', 'V', '1', '\n'};
+
+bool saveEndingSolution(const EndingSolution* solution, const char* path)
+{
+    FILE* out = std::fopen(path, "wb");
+    if (out == nullptr)
+        return false;
+    bool ok = std::fwrite(solutionFileTag, sizeof solutionFileTag, 1, out) == 1;
+    for (int w = 0; w < 6 && ok; w++)
+        for (int b = 0; b < 6 && ok; b++) {
+            const std::vector<uint8_t>& values = solution->solution.tables[w][b].values;
+            uint64_t count = values.size();
+            std::vector<uint8_t> packed((count + 3) / 4, 0);
+            for (uint64_t i = 0; i < count; i++)
+                packed[i / 4] |= (uint8_t)(values[i] << (2 * (i % 4)));
+            ok = std::fwrite(&count, sizeof count, 1, out) == 1 &&
+                 (count == 0 || std::fwrite(packed.data(), packed.size(), 1, out) == 1);
+        }
+    return std::fclose(out) == 0 && ok;
+}
+
+EndingSolution* loadEndingSolution(const char* path)
+{
+    std::call_once(geometryBuilt, buildGeometry);
+    FILE* in = std::fopen(path, "rb");
+    if (in == nullptr)
+        return nullptr;
+    EndingSolution* result = new EndingSolution;
+    char tag[sizeof solutionFileTag];
+    bool ok = std::fread(tag, sizeof tag, 1, in) == 1 && std::memcmp(tag, solutionFileTag, sizeof tag) == 0;
+    for (int w = 0; w < 6 && ok; w++)
+        for (int b = 0; b < 6 && ok; b++) {
+            Table* t = &result->solution.tables[w][b];
+            uint64_t count = 0;
+            ok = std::fread(&count, sizeof count, 1, in) == 1;
+            if (!ok || count == 0)
+                continue;
+            // A stored table must have the dimensions its kinds give.
+            setUpTable(t, w, b);
+            std::vector<uint8_t> packed((count + 3) / 4);
+            ok = count == t->values.size() && std::fread(packed.data(), packed.size(), 1, in) == 1;
+            for (uint64_t i = 0; ok && i < count; i++) {
+                t->values[i] = (uint8_t)((packed[i / 4] >> (2 * (i % 4))) & 3);
+                ok = t->values[i] <= ENDING_LOSS;
+            }
+        }
+    ok = ok && std::fgetc(in) == EOF;
+    std::fclose(in);
+    if (!ok) {
+        delete result;
+        return nullptr;
+    }
+    return result;
+}
 
 int getEndingResult(const EndingSolution* solution, const EndingPlacement* placement)
 {

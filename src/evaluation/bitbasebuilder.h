@@ -3,7 +3,7 @@
 // kings with at most one pawn each and every ending a promotion leads to
 // (queen, rook, bishop or knight against king, king and pawn, or king and
 // piece). Run at build time by tools/bitbasegenerator.cpp, whose output the
-// engine embeds; the tests run it again to compare.
+// engine embeds; the tests read the generator's solution to compare.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +31,12 @@ struct EndingSolution;
 // Solves every ending on up to threads threads; the caller releases it.
 EndingSolution* solveKingPawnEndings(int threads);
 void releaseEndingSolution(EndingSolution* solution);
+
+// Writes a solution to a file and reads it back, so that the generator's run
+// serves the tests of the same build tree; false or null when the file cannot
+// be written or does not hold a whole solution.
+bool saveEndingSolution(const EndingSolution* solution, const char* path);
+EndingSolution* loadEndingSolution(const char* path);
 
 // The solved result of a legal placement (no en-passant right) for its side
 // to move; ENDING_DRAW for a placement that cannot occur.

@@ -263,10 +263,14 @@ struct Successor {
 
 int listSuccessors(int wp, int bp, int side, int wk, int bk, Successor out[24]);
 
-// The builder's analysis, solved once for the test program.
+// The builder's analysis as the bitbase generator of this build tree solved
+// it (solved here only when its file cannot be read).
 const EndingSolution* getBuiltSolution()
 {
-    static EndingSolution* solution = solveKingPawnEndings(4);
+    static EndingSolution* solution = [] {
+        EndingSolution* loaded = loadEndingSolution(TARVENDIL_BITBASE_SOLUTION);
+        return loaded != nullptr ? loaded : solveKingPawnEndings(4);
+    }();
     return solution;
 }
 
