@@ -34,21 +34,22 @@ const char* const roots[] = {
 
 void collectNodes(SearchContext* context, uint16_t* history, int depth, std::vector<Position>* out)
 {
-    out->push_back(context->position);
+    out->push_back(context->board.position);
     if (depth == 0)
         return;
-    Position* p = &context->position;
+    Position* p = &context->board.position;
     MoveList list;
-    initMoveList(&list, p, context->plyRecords[context->ply].killerMoves, history, NO_MOVE, !isNotInCheck(p));
-    savePlyState(context);
+    initMoveList(&list, p, context->killerMoves[context->board.ply], history, NO_MOVE,
+                 !isNotInCheck(p));
+    savePlyState(&context->board);
     Move move;
     while ((move = getNextMove(&list)) != NO_MOVE) {
-        const int made = makeSearchMove(context, move);
+        const int made = makeSearchMove(&context->board, move);
         if (made < 0)
             continue;
-        if (made == MAKE_DONE && isPositionLegal(&context->position))
+        if (made == MAKE_DONE && isPositionLegal(&context->board.position))
             collectNodes(context, history, depth - 1, out);
-        unmakeMove(context);
+        unmakeMove(&context->board);
     }
 }
 

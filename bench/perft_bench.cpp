@@ -19,19 +19,20 @@ namespace {
 
 uint64_t pickerPerft(SearchContext* context, uint16_t* history, int depth)
 {
-    Position* p = &context->position;
+    Position* p = &context->board.position;
     MoveList list;
-    initMoveList(&list, p, context->plyRecords[context->ply].killerMoves, history, NO_MOVE, !isNotInCheck(p));
-    savePlyState(context);
+    initMoveList(&list, p, context->killerMoves[context->board.ply], history, NO_MOVE,
+                 !isNotInCheck(p));
+    savePlyState(&context->board);
     uint64_t leaves = 0;
     Move move;
     while ((move = getNextMove(&list)) != NO_MOVE) {
-        const int made = makeSearchMove(context, move);
+        const int made = makeSearchMove(&context->board, move);
         if (made < 0)
             continue;
-        if (made == MAKE_DONE && isPositionLegal(&context->position))
+        if (made == MAKE_DONE && isPositionLegal(&context->board.position))
             leaves += depth > 1 ? pickerPerft(context, history, depth - 1) : 1;
-        unmakeMove(context);
+        unmakeMove(&context->board);
     }
     return leaves;
 }

@@ -84,20 +84,21 @@ bool runBenchPositions(int threads, BenchRun* run)
             std::printf("rejected bench position %s\n", benchPositions[i]);
             return false;
         }
-        std::memset(context->keyHistory, 0, sizeof context->keyHistory);
+        std::memset(context->board.keyHistory, 0, sizeof context->board.keyHistory);
         context->targetTime = 0;
         context->maximumTime = 0;
         context->ponderMode = 0;
         context->stopRequested = 0;
         context->expectedValue = 0;
         context->eventHandler = stopBeyondBenchDepth;
+        context->collectLines = 1;
         // A new game for every position, cleared before the clock starts.
         clearHashTable(&sharedHashTable);
         for (int slot = 0; slot < threads; slot++) {
             clearPawnHash(pawnHashTables[slot]);
             clearEvalHash(evalHashTables[slot]);
         }
-        newGameRequested = 0;
+        benchTask.newGameRequested = 0;
         benchTask.type = bestMoveTask;
         benchTask.templateContext = context;
         const auto start = std::chrono::steady_clock::now();

@@ -39,7 +39,6 @@ RookMagicRecord rookMagics[64];
 BishopMagicRecord bishopMagics[64];
 Bitboard castlingTargets[2][16][256];
 
-int32_t castlingRightsOfColour[2];
 Bitboard adjacentAhead[2][64];
 Bitboard frontFile[2][64];
 
@@ -266,8 +265,6 @@ void fillSquareTables()
             taxicabDistance[a][b] = files + ranks;
         }
     }
-    castlingRightsOfColour[WHITE] = CASTLE_WHITE_KINGSIDE | CASTLE_WHITE_QUEENSIDE;
-    castlingRightsOfColour[BLACK] = CASTLE_BLACK_KINGSIDE | CASTLE_BLACK_QUEENSIDE;
 }
 
 void initialiseBitboards()
@@ -345,6 +342,18 @@ void initialiseBitboards()
 
     // 10. Magic attack records.
     buildMagicTables();
+
+    // 11. Pawn fronts: the squares ahead of a pawn on its own file and on
+    //     the two files beside it, for each direction of march.
+    for (int square = 0; square < 64; square++) {
+        const int file = fileOf(square);
+        const Bitboard sideFiles =
+            (file > 0 ? fileMask[file - 1] : 0) | (file < 7 ? fileMask[file + 1] : 0);
+        frontFile[WHITE][square] = fileMask[file] & squaresAbove[square];
+        frontFile[BLACK][square] = fileMask[file] & squaresBelow[square];
+        adjacentAhead[WHITE][square] = sideFiles & squaresAbove[square];
+        adjacentAhead[BLACK][square] = sideFiles & squaresBelow[square];
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -87,15 +87,15 @@ extern const uint64_t bishopMagicNumbers[64];
 extern Bitboard castlingTargets[2][16][256];
 
 // Pawn-front masks (colour-indexed, white row first) read by the passed-pawn
-// test; initialiseEvaluation fills them.
+// test and the evaluation.
 extern Bitboard adjacentAhead[2][64];    // files f-1, f+1, strictly forward
 extern Bitboard frontFile[2][64];        // file f, strictly forward
 
-// {3, 12}: the castling-right bits of each colour; set by initialiseProgram.
-extern int32_t castlingRightsOfColour[2];
+// The castling-right bits of each colour: white 1 and 2, black 4 and 8.
+inline constexpr int32_t castlingRightsOfColour[2] = {3, 12};
 
-// Square distances (file, rank, king, taxicab) and castlingRightsOfColour;
-// the start-up runs it before the module initialisers.
+// Square distances (file, rank, king, taxicab); the start-up runs it before
+// the module initialisers.
 void fillSquareTables();
 
 void initialiseBitboards();

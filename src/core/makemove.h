@@ -18,7 +18,6 @@ constexpr int KEY_HISTORY_ROOT = 100;  // entry of the root position
 // piecesOfColor) is written once per node by savePlyState, the rest with
 // each move.
 struct PlyRecord {
-    Move killerMoves[4];       // [0], [1] this ply's killers; [2], [3] those of ply p - 2
     Move currentMove;          // the move made from this ply
     uint8_t givesCheck;        // that move gives check
     int32_t capturedPiece;     // piece on the target square before the move, 0 = none
@@ -38,8 +37,8 @@ struct PlyRecord {
 };
 
 // What make, unmake and the legality tests work on: the working position,
-// the ply records, the key history and the ply. The search context starts
-// with it, so every make and unmake of the search works on the context.
+// the ply records, the key history and the ply. A search context holds one
+// as its board and hands it to every make and unmake.
 struct BoardContext {
     int32_t ply;                 // distance from the root, below 66
     Position position;           // working position

@@ -64,19 +64,24 @@ enum MovePlan {
     checkingPlan = 23
 };
 
-// The six plans one after another; initialiseMoveGeneration writes the
-// same values again at start-up.
-inline int moveStageSequence[27] = {
-    0, 2, 4, 5, 6, 1,     // standard
-    0, 7, 1,              // evasions
-    0, 2, 9, 1,           // quiescence with checks
-    0, 3, 1,              // quiescence
-    0, 2, 4, 8, 10, 6, 1, // reduced
-    0, 2, 8, 1            // checking
-};
+// The six plans one after another, each from the hash move to its end.
+inline constexpr int moveStageSequence[27] = {
+    // standard
+    stageHashMove, stageCaptures, stageKillerMoves, stageQuietMoves, stageBadCaptures, stageEnd,
+    // evasions
+    stageHashMove, stageEvasions, stageEnd,
+    // quiescence with checks
+    stageHashMove, stageCaptures, stageSafeQuietChecks, stageEnd,
+    // quiescence
+    stageHashMove, stageQuiescenceCaptures, stageEnd,
+    // reduced: no plain quiet moves
+    stageHashMove, stageCaptures, stageKillerMoves, stageCheckingMoves, stagePawnPushesToSeventh,
+    stageBadCaptures, stageEnd,
+    // checking
+    stageHashMove, stageCaptures, stageCheckingMoves, stageEnd};
 
-inline int movePlanStart[6] = {standardPlan, evasionPlan, quiescenceCheckPlan,
-                               quiescencePlan, reducedPlan, checkingPlan};
+inline constexpr int movePlanStart[6] = {standardPlan, evasionPlan, quiescenceCheckPlan,
+                                         quiescencePlan, reducedPlan, checkingPlan};
 
 // ---------------------------------------------------------------------------
 // Move list

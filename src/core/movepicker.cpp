@@ -10,26 +10,12 @@ int promotionOrderValue[16];
 
 int initialiseMoveGeneration()
 {
-    static const int sequence[27] = {
-        stageHashMove, stageCaptures, stageKillerMoves, stageQuietMoves, stageBadCaptures, stageEnd,
-        stageHashMove, stageEvasions, stageEnd,
-        stageHashMove, stageCaptures, stageSafeQuietChecks, stageEnd,
-        stageHashMove, stageQuiescenceCaptures, stageEnd,
-        stageHashMove, stageCaptures, stageKillerMoves, stageCheckingMoves,
-        stagePawnPushesToSeventh, stageBadCaptures, stageEnd,
-        stageHashMove, stageCaptures, stageCheckingMoves, stageEnd};
-    static const int planStart[6] = {standardPlan, evasionPlan, quiescenceCheckPlan,
-                                     quiescencePlan, reducedPlan, checkingPlan};
     // Pawn 1, knight 2, bishop 3, rook 4, queen 5, king 6, nothing 0.
     static const int orderKey[16] = {0, 0, 0, 0, 6, 6, 4, 4, 2, 2, 3, 3, 1, 1, 5, 5};
     // Queen first of all; rook, bishop, knight after every quiet move.
     static const int promotionValue[16] = {0, 0, 0, 0, 0, 0, -27996, -27996,
                                            -27998, -27998, -27997, -27997, 0, 0, 4000, 4000};
 
-    for (int i = 0; i < 27; i++)
-        moveStageSequence[i] = sequence[i];
-    for (int i = 0; i < 6; i++)
-        movePlanStart[i] = planStart[i];
     for (int i = 0; i < 16; i++) {
         captureOrderKey[i] = orderKey[i];
         promotionOrderValue[i] = promotionValue[i];

@@ -3,24 +3,8 @@
 #include "core/bitboard.h"
 #include "core/fen.h"
 
-uint8_t castlingUpdateMask[64];
-int32_t castlingRookOrigin[64];
 int32_t pieceValue[16];
-int32_t signatureShift[16];
-uint32_t signatureUnit[16];
-int32_t pieceWeight[16];
 PackedScore pieceSquareTable[16][64];
-int32_t valuePawnOpening = defaultValuePawnOpening;
-int32_t valuePawnEndgame = defaultValuePawnEndgame;
-int32_t valueKnightOpening = defaultValueKnightOpening;
-int32_t valueKnightEndgame = defaultValueKnightEndgame;
-int32_t valueBishopOpening = defaultValueBishopOpening;
-int32_t valueBishopEndgame = defaultValueBishopEndgame;
-int32_t valueRookOpening = defaultValueRookOpening;
-int32_t valueRookEndgame = defaultValueRookEndgame;
-int32_t valueQueenOpening = defaultValueQueenOpening;
-int32_t valueQueenEndgame = defaultValueQueenEndgame;
-int32_t phaseByWeight[89];
 int32_t materialCodeTable[MATERIAL_CODE_TABLE_SIZE];
 
 // Row c (piece codes 4..15), column s: key of piece c on square s. Row 0 holds
@@ -323,10 +307,23 @@ static int larger(int a, int b) { return a > b ? a : b; }
 static int smaller(int a, int b) { return a < b ? a : b; }
 
 // Game phase 0..256 from the total weight of the pieces (full set = 24).
-static int phaseOfWeight(int weight)
+static constexpr int phaseOfWeight(int weight)
 {
-    return (larger(24 - weight, 0) * 256 + 12) / 24;
+    return ((weight < 24 ? 24 - weight : 0) * 256 + 12) / 24;
 }
+
+// The constant tables of the header agree with the rules they spell out.
+static constexpr bool areConstantTablesConsistent()
+{
+    for (int w = 0; w <= 88; w++)
+        if (phaseByWeight[w] != phaseOfWeight(w))
+            return false;
+    for (int c = 0; c < 16; c++)
+        if (signatureUnit[c] != (signatureShift[c] < 32 ? 1u << signatureShift[c] : 0))
+            return false;
+    return true;
+}
+static_assert(areConstantTablesConsistent());
 
 void buildMaterialCodeTable()
 {
@@ -340,53 +337,101 @@ void buildMaterialCodeTable()
                         smaller(q, 1) + 2 * smaller(r, 3) + 32 * smaller(n, 3) + 128 * smaller(p, 3);
 }
 
-void initialisePosition()
+// Square-bonus vectors by file or rank index 0..7.
+static const int centralVector[8] = {-3, -1, 0, 1, 1, 0, -1, -3};
+static const int knightVector[8] = {-4, -2, 0, 1, 1, 0, -2, -4};
+static const int knightRankVector[8] = {-2, -1, 0, 1, 2, 3, 2, 1};
+static const int rookFileVector[8] = {-2, -1, 0, 1, 1, 0, -1, -2};
+static const int queenFileVector[8] = {-2, -1, 0, 0, 0, 0, -1, -2};
+static const int queenRankVector[8] = {-1, 0, 0, 0, 0, 0, 0, -1};
+static const int kingFileVector[8] = {3, 4, 2, 0, 0, 2, 4, 3};
+static const int kingRankVector[8] = {1, 0, -2, -3, -4, -5, -6, -7};
+
+static bool isOnLongDiagonal(int s)
 {
-    // 1. Castling rights kept by a move from or to each square.
-    for (int s = 0; s < 64; s++) {
-        castlingUpdateMask[s] = 15;
-        castlingRookOrigin[s] = 0;
-    }
-    castlingUpdateMask[A1] = 13;
-    castlingUpdateMask[E1] = 12;
-    castlingUpdateMask[H1] = 14;
-    castlingUpdateMask[A8] = 7;
-    castlingUpdateMask[E8] = 3;
-    castlingUpdateMask[H8] = 11;
+    return fileOf(s) == rankOf(s) || fileOf(s) + rankOf(s) == 7;
+}
 
-    // 2. Rook start square for each castling king target.
-    castlingRookOrigin[C1] = A1;
-    castlingRookOrigin[G1] = H1;
-    castlingRookOrigin[C8] = A8;
-    castlingRookOrigin[G8] = H8;
-
-    // 3. Exchange values: the larger option half of each piece, read once.
-    const int rook = larger(valueRookOpening, valueRookEndgame);
-    const int knight = larger(valueKnightOpening, valueKnightEndgame);
-    const int bishop = larger(valueBishopOpening, valueBishopEndgame);
-    const int queen = larger(valueQueenOpening, valueQueenEndgame);
-    const int values[16] = {0, 0, 0, 0, 30000, 30000, rook, rook,
-                            knight, knight, bishop, bishop, 112, 112, queen, queen};
+void buildPieceSquareTable(const PieceValues* values)
+{
     for (int c = 0; c < 16; c++)
-        pieceValue[c] = values[c];
+        for (int s = 0; s < 64; s++)
+            pieceSquareTable[c][s] = 0;
 
-    // 4. Signature layout: shift 32 marks the codes not counted.
-    static const int32_t shifts[16] = {0, 0, 0, 0, 32, 32, 4, 20, 8, 24, 12, 28, 32, 32, 0, 16};
-    static const int32_t weights[16] = {0, 0, 0, 0, 0, 0, 2, 2, 1, 1, 1, 1, 0, 0, 4, 4};
-    for (int c = 0; c < 16; c++) {
-        signatureShift[c] = shifts[c];
-        signatureUnit[c] = shifts[c] < 32 ? 1u << shifts[c] : 0;
-        pieceWeight[c] = weights[c];
+    for (int s = 0; s < 64; s++) {
+        const int f = fileOf(s);
+        const int r = rankOf(s);
+        const int central = centralVector[f] + centralVector[r];
+        int opening, endgame;
+
+        // 1. Pawn: central files, a push into the centre.
+        opening = values->pawnOpening + 5 * centralVector[f];
+        endgame = values->pawnEndgame;
+        if (s == D3 || s == E3 || s == D5 || s == E5)
+            opening += 10;
+        if (s == D4 || s == E4)
+            opening += 20;
+        pieceSquareTable[WHITE_PAWN][s] = packScore(opening, endgame);
+
+        // 2. Knight: the centre and forward ranks; the far corners are traps.
+        opening = values->knightOpening +
+                  5 * (knightVector[f] + knightVector[r] + knightRankVector[r]);
+        endgame = values->knightEndgame + 5 * (knightVector[f] + knightVector[r]);
+        if (s == A8 || s == H8)
+            opening -= 100;
+        pieceSquareTable[WHITE_KNIGHT][s] = packScore(opening, endgame);
+
+        // 3. Bishop: the centre, off the back rank, the long diagonals.
+        opening = values->bishopOpening + 2 * central;
+        endgame = values->bishopEndgame + 3 * central;
+        if (r == 0)
+            opening -= 10;
+        if (isOnLongDiagonal(s))
+            opening += 4;
+        pieceSquareTable[WHITE_BISHOP][s] = packScore(opening, endgame);
+
+        // 4. Rook: central files in the opening.
+        pieceSquareTable[WHITE_ROOK][s] =
+            packScore(values->rookOpening + 3 * rookFileVector[f], values->rookEndgame);
+
+        // 5. Queen: off the edges, off the back rank early.
+        opening = values->queenOpening + queenFileVector[f] + queenRankVector[r];
+        endgame = values->queenEndgame + 4 * central;
+        if (r == 0)
+            opening -= 5;
+        pieceSquareTable[WHITE_QUEEN][s] = packScore(opening, endgame);
+
+        // 6. King: sheltered on the wings early, central late.
+        pieceSquareTable[WHITE_KING][s] =
+            packScore(8 * (kingFileVector[f] + kingRankVector[r]), 12 * central);
     }
 
-    // 5. Phase by total weight.
-    for (int w = 0; w <= 88; w++)
-        phaseByWeight[w] = phaseOfWeight(w);
+    // 7. Black rows: the white value of the mirrored square.
+    for (int c = WHITE_KING; c <= WHITE_QUEEN; c += 2)
+        for (int s = 0; s < 64; s++)
+            pieceSquareTable[c + 1][s] = pieceSquareTable[c][s ^ 56];
+}
+
+void initialisePosition(const PieceValues* values)
+{
+    // 1. Exchange values: the larger half of each piece's value; pawns 112
+    //    whatever their values say.
+    const int rook = larger(values->rookOpening, values->rookEndgame);
+    const int knight = larger(values->knightOpening, values->knightEndgame);
+    const int bishop = larger(values->bishopOpening, values->bishopEndgame);
+    const int queen = larger(values->queenOpening, values->queenEndgame);
+    const int exchangeValues[16] = {0,      0,      0,      0,      30000, 30000, rook,  rook,
+                                    knight, knight, bishop, bishop, 112,   112,   queen, queen};
+    for (int c = 0; c < 16; c++)
+        pieceValue[c] = exchangeValues[c];
+
+    // 2. Material plus square bonus for the incremental balance.
+    buildPieceSquareTable(values);
 
     buildMaterialCodeTable();
 
-    // 6. The FEN letter tables, here on the main thread so that no two search
-    // threads can race to build them lazily.
+    // 3. The FEN letter tables, here on the main thread so that no two search
+    //    threads can race to build them lazily.
     initialiseFenTables();
 }
 

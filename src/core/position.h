@@ -38,47 +38,81 @@ constexpr int CASTLE_BLACK_QUEENSIDE = 8;
 // than eight pawns of a colour still reads inside it.
 constexpr int MATERIAL_CODE_TABLE_SIZE = 65 * 4096;
 
-extern uint8_t castlingUpdateMask[64];
-extern int32_t castlingRookOrigin[64];
+// Castling rights kept by a move from or to each square: ANDed with the
+// rights for both squares of every move.
+// clang-format off
+inline constexpr uint8_t castlingUpdateMask[64] = { // rank 1 first
+    13, 15, 15, 15, 12, 15, 15, 14,
+    15, 15, 15, 15, 15, 15, 15, 15,
+    15, 15, 15, 15, 15, 15, 15, 15,
+    15, 15, 15, 15, 15, 15, 15, 15,
+    15, 15, 15, 15, 15, 15, 15, 15,
+    15, 15, 15, 15, 15, 15, 15, 15,
+    15, 15, 15, 15, 15, 15, 15, 15,
+     7, 15, 15, 15,  3, 15, 15, 11};
+// clang-format on
+
+// The rook's start square for each castling king target (c1, g1, c8, g8);
+// 0 elsewhere.
+// clang-format off
+inline constexpr int32_t castlingRookOrigin[64] = { // rank 1 first
+     0,  0, A1,  0,  0,  0, H1,  0,
+     0,  0,  0,  0,  0,  0,  0,  0,
+     0,  0,  0,  0,  0,  0,  0,  0,
+     0,  0,  0,  0,  0,  0,  0,  0,
+     0,  0,  0,  0,  0,  0,  0,  0,
+     0,  0,  0,  0,  0,  0,  0,  0,
+     0,  0,  0,  0,  0,  0,  0,  0,
+     0,  0, A8,  0,  0,  0, H8,  0};
+// clang-format on
+
+// Signature layout by piece code: the shift of the code's 4-bit counter,
+// 32 for the codes not counted (empty, kings, pawns), and its unit.
+inline constexpr int32_t signatureShift[16] = {0, 0,  0,  0,  32, 32, 4, 20,
+                                               8, 24, 12, 28, 32, 32, 0, 16};
+inline constexpr uint32_t signatureUnit[16] = {
+    1, 1, 1, 1, 0, 0, 1u << 4, 1u << 20, 1u << 8, 1u << 24, 1u << 12, 1u << 28, 0, 0, 1, 1u << 16};
+// Phase weight by piece code: rook 2, knight and bishop 1, queen 4.
+inline constexpr int32_t pieceWeight[16] = {0, 0, 0, 0, 0, 0, 2, 2, 1, 1, 1, 1, 0, 0, 4, 4};
+
+// Game phase by total weight w of the knights, bishops, rooks and queens:
+// (max(24 - w, 0) x 256 + 12) / 24, so 0 from the full set (24) on.
+inline constexpr int32_t phaseByWeight[89] = {256, 245, 235, 224, 213, 203, 192, 181,
+                                              171, 160, 149, 139, 128, 117, 107, 96,
+                                              85,  75,  64,  53,  43,  32,  21,  11};
+
 extern int32_t pieceValue[16];
-extern int32_t signatureShift[16];
-extern uint32_t signatureUnit[16];
-extern int32_t pieceWeight[16];
-extern int32_t phaseByWeight[89];
 extern int32_t materialCodeTable[MATERIAL_CODE_TABLE_SIZE];
 extern const uint64_t zobristKeys[16][64];
 
-// Piece-value options: the UCI option table writes them; read only while the
-// start-up tables are built (initialisePosition, initialiseEvaluation).
-constexpr int32_t defaultValuePawnOpening = 88;
-constexpr int32_t defaultValuePawnEndgame = 112;
-constexpr int32_t defaultValueKnightOpening = 338;
-constexpr int32_t defaultValueKnightEndgame = 352;
-constexpr int32_t defaultValueBishopOpening = 352;
-constexpr int32_t defaultValueBishopEndgame = 336;
-constexpr int32_t defaultValueRookOpening = 499;
-constexpr int32_t defaultValueRookEndgame = 540;
-constexpr int32_t defaultValueQueenOpening = 998;
-constexpr int32_t defaultValueQueenEndgame = 1024;
+// The ten piece values, opening and endgame. The start-up builds the
+// exchange values and the piece-square table from them once.
+struct PieceValues {
+    int32_t pawnOpening;
+    int32_t pawnEndgame;
+    int32_t knightOpening;
+    int32_t knightEndgame;
+    int32_t bishopOpening;
+    int32_t bishopEndgame;
+    int32_t rookOpening;
+    int32_t rookEndgame;
+    int32_t queenOpening;
+    int32_t queenEndgame;
+};
 
-// Read only while the start-up tables are built.
-extern int32_t valuePawnOpening;
-extern int32_t valuePawnEndgame;
-extern int32_t valueKnightOpening;
-extern int32_t valueKnightEndgame;
-extern int32_t valueBishopOpening;
-extern int32_t valueBishopEndgame;
-extern int32_t valueRookOpening;
-extern int32_t valueRookEndgame;
-extern int32_t valueQueenOpening;
-extern int32_t valueQueenEndgame;
+inline constexpr PieceValues defaultPieceValues = {88,  112, 338, 352, 352,
+                                                   336, 499, 540, 998, 1024};
 
 // Material plus square bonus of every piece code on every square; black rows
 // hold the white value of the mirrored square (positive). The incremental
-// balance of make and unmake reads it; initialiseEvaluation fills it.
+// balance of make and unmake reads it.
 extern PackedScore pieceSquareTable[16][64];
 
-void initialisePosition();
+// Fills the module tables: the exchange values and the piece-square table
+// from the given piece values, the material codes and the FEN letters.
+void initialisePosition(const PieceValues* values);
+// The piece-square table alone from the given piece values.
+void buildPieceSquareTable(const PieceValues* values);
 void buildMaterialCodeTable();
 
 void clearPosition(Position* p);

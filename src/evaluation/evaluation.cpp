@@ -2,8 +2,6 @@
 // terms, endgame scaling and the blend of the opening and endgame halves.
 #include "evaluation/evaluation.h"
 
-#include <atomic>
-
 #include "core/attacks.h"
 #include "core/bitboard.h"
 #include "core/position.h"
@@ -32,12 +30,14 @@ static const PackedScore majorPairPenalty = S(5, 14);
 
 #undef S
 
-// The bishop-pair option values may be written by the UCI thread while any
-// search thread evaluates: read them as relaxed atomics.
+// Each thread's own copy, so a search never sees settings change under it.
+static thread_local EvaluationSettings threadSettings = defaultEvaluationSettings;
+
+void setThreadEvaluationSettings(const EvaluationSettings* settings) { threadSettings = *settings; }
+
 static inline PackedScore getBishopPairBonus()
 {
-    return packScore(valueBishopPairOpening.load(std::memory_order_relaxed),
-                     valueBishopPairEndgame.load(std::memory_order_relaxed));
+    return packScore(threadSettings.bishopPairOpening, threadSettings.bishopPairEndgame);
 }
 
 bool isKingShutIn(const Position* position, const EvaluationState* state, int colour)

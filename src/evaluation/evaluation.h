@@ -47,6 +47,19 @@ struct EvaluationState {
     int32_t maxThreat[2];              // by threatened colour: largest king or passer threat
 };
 
+// The evaluation's settings that may change between searches.
+struct EvaluationSettings {
+    int32_t bishopPairOpening; // bonus for bishops on both square colours
+    int32_t bishopPairEndgame;
+};
+
+inline constexpr EvaluationSettings defaultEvaluationSettings = {52, 67};
+
+// The settings of every later evaluation on the calling thread; each search
+// thread sets those of its search at its start, any other thread evaluates
+// with the defaults.
+void setThreadEvaluationSettings(const EvaluationSettings* settings);
+
 // Tempo for the side to move, white-relative: (20, 10) or -(20, 10).
 extern const PackedScore tempoBonus[2];
 

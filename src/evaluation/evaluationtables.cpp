@@ -7,9 +7,6 @@
 #include "evaluation/bitbase.h"
 #include "evaluation/material.h"
 
-std::atomic<int32_t> valueBishopPairOpening{defaultValueBishopPairOpening};
-std::atomic<int32_t> valueBishopPairEndgame{defaultValueBishopPairEndgame};
-
 Bitboard frontRegion[2][64];
 Bitboard supportRegion[2][64];
 Bitboard pawnSquare[2][64];
@@ -59,16 +56,6 @@ static const int32_t kingSquareExposureText[8][8] = {
     {2, 2, 4, 8, 8, 4, 2, 2},
     {2, 0, 2, 5, 5, 2, 0, 2},
 };
-
-// Square-bonus vectors by file or rank index 0..7.
-static const int centralVector[8] = {-3, -1, 0, 1, 1, 0, -1, -3};
-static const int knightVector[8] = {-4, -2, 0, 1, 1, 0, -2, -4};
-static const int knightRankVector[8] = {-2, -1, 0, 1, 2, 3, 2, 1};
-static const int rookFileVector[8] = {-2, -1, 0, 1, 1, 0, -1, -2};
-static const int queenFileVector[8] = {-2, -1, 0, 0, 0, 0, -1, -2};
-static const int queenRankVector[8] = {-1, 0, 0, 0, 0, 0, 0, -1};
-static const int kingFileVector[8] = {3, 4, 2, 0, 0, 2, 4, 3};
-static const int kingRankVector[8] = {1, 0, -2, -3, -4, -5, -6, -7};
 
 // One white row entry of the line and attack tables.
 struct PairEntry {
@@ -155,10 +142,6 @@ static void buildSquareMasks()
         adjacentFiles[s] = sideFiles;
         supportRegion[WHITE][s] = sideFiles & boxMask(0, 7, 0, r);
         supportRegion[BLACK][s] = sideFiles & boxMask(0, 7, r, 7);
-        adjacentAhead[WHITE][s] = sideFiles & boxMask(0, 7, r + 1, 7);
-        adjacentAhead[BLACK][s] = sideFiles & boxMask(0, 7, 0, r - 1);
-        frontFile[WHITE][s] = boxMask(f, f, r + 1, 7);
-        frontFile[BLACK][s] = boxMask(f, f, 0, r - 1);
         kingRankNeighbours[s] = pieceAttacks[KING][s] & rankMask[r];
 
         // The pawn's square: the king must stand inside it to catch the pawn.
@@ -192,72 +175,6 @@ static void buildCornerTables()
         cornerTableLight[s] = toCentre - 3 * toLight + 21;
         cornerTable[s] = toCentre - std::min(toDark, toLight) + 6;
     }
-}
-
-static bool isOnLongDiagonal(int s)
-{
-    return fileOf(s) == rankOf(s) || fileOf(s) + rankOf(s) == 7;
-}
-
-// Material plus square bonus, built from the option values of this moment.
-static void buildPieceSquareTables()
-{
-    for (int c = 0; c < 16; c++)
-        for (int s = 0; s < 64; s++)
-            pieceSquareTable[c][s] = 0;
-
-    for (int s = 0; s < 64; s++) {
-        const int f = fileOf(s);
-        const int r = rankOf(s);
-        const int central = centralVector[f] + centralVector[r];
-        int opening, endgame;
-
-        // 1. Pawn: central files, a push into the centre.
-        opening = valuePawnOpening + 5 * centralVector[f];
-        endgame = valuePawnEndgame;
-        if (s == D3 || s == E3 || s == D5 || s == E5)
-            opening += 10;
-        if (s == D4 || s == E4)
-            opening += 20;
-        pieceSquareTable[WHITE_PAWN][s] = packScore(opening, endgame);
-
-        // 2. Knight: the centre and forward ranks; the far corners are traps.
-        opening = valueKnightOpening +
-                  5 * (knightVector[f] + knightVector[r] + knightRankVector[r]);
-        endgame = valueKnightEndgame + 5 * (knightVector[f] + knightVector[r]);
-        if (s == A8 || s == H8)
-            opening -= 100;
-        pieceSquareTable[WHITE_KNIGHT][s] = packScore(opening, endgame);
-
-        // 3. Bishop: the centre, off the back rank, the long diagonals.
-        opening = valueBishopOpening + 2 * central;
-        endgame = valueBishopEndgame + 3 * central;
-        if (r == 0)
-            opening -= 10;
-        if (isOnLongDiagonal(s))
-            opening += 4;
-        pieceSquareTable[WHITE_BISHOP][s] = packScore(opening, endgame);
-
-        // 4. Rook: central files in the opening.
-        pieceSquareTable[WHITE_ROOK][s] =
-            packScore(valueRookOpening + 3 * rookFileVector[f], valueRookEndgame);
-
-        // 5. Queen: off the edges, off the back rank early.
-        opening = valueQueenOpening + queenFileVector[f] + queenRankVector[r];
-        endgame = valueQueenEndgame + 4 * central;
-        if (r == 0)
-            opening -= 5;
-        pieceSquareTable[WHITE_QUEEN][s] = packScore(opening, endgame);
-
-        // 6. King: sheltered on the wings early, central late.
-        pieceSquareTable[WHITE_KING][s] =
-            packScore(8 * (kingFileVector[f] + kingRankVector[r]), 12 * central);
-    }
-
-    // 7. Black rows: the white value of the mirrored square.
-    for (int c = WHITE_KING; c <= WHITE_QUEEN; c += 2)
-        for (int s = 0; s < 64; s++)
-            pieceSquareTable[c + 1][s] = pieceSquareTable[c][s ^ 56];
 }
 
 static void buildKingZonePawnSources()
@@ -316,7 +233,6 @@ int initialiseEvaluation()
     buildConstantMasks();
     buildSquareMasks();
     buildCornerTables();
-    buildPieceSquareTables();
     buildKingZonePawnSources();
     buildKingSafetyCurve();
     buildWeakSquareZones();

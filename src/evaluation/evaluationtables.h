@@ -1,10 +1,8 @@
 // Evaluation tables and initialiser: square masks, king-safety and corner
-// tables, line and attack values and the bishop-pair options. The
-// initialiser also fills the tables the core reads (pieceSquareTable, the
-// pawn-front masks) from the piece-value options of core/position.h.
+// tables, line and attack values. The piece-square table and the pawn-front
+// masks are the core's (core/position.h, core/bitboard.h).
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "core/bitboard.h"
@@ -12,24 +10,11 @@
 #include "tarvendil.h"
 
 // ---------------------------------------------------------------------------
-// Piece-value options (the UCI option table writes them)
-// ---------------------------------------------------------------------------
-
-// The ten piece values (core/position.h) are set by the options as well.
-constexpr int32_t defaultValueBishopPairOpening = 52;
-constexpr int32_t defaultValueBishopPairEndgame = 67;
-
-// Read by every evaluation while the UCI thread may set them.
-extern std::atomic<int32_t> valueBishopPairOpening;
-extern std::atomic<int32_t> valueBishopPairEndgame;
-
-// ---------------------------------------------------------------------------
 // Masks (colour-indexed tables: white row first)
 // ---------------------------------------------------------------------------
 
 extern Bitboard frontRegion[2][64];      // files f-1..f+1, rank r and forward
 extern Bitboard supportRegion[2][64];    // files f-1, f+1, rank r and behind
-// adjacentAhead and frontFile (core/bitboard.h) are filled here too.
 extern Bitboard pawnSquare[2][64];       // the square of the pawn for the king race
 extern Bitboard kingRankNeighbours[64];  // king neighbours on the same rank
 extern Bitboard adjacentFiles[64];       // files f-1 and f+1
@@ -57,8 +42,6 @@ extern int32_t cornerTableDark[64];
 extern int32_t cornerTableLight[64];
 extern int32_t cornerTable[64];
 extern int32_t kingSafetyCurve[100];
-
-// pieceSquareTable (core/position.h) is filled here.
 
 // [slider code][code of the man between it and the enemy king]
 extern PackedScore lineTargetValue[16][16];

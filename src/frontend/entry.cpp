@@ -12,7 +12,6 @@
 #include "frontend/uci.h"
 #include "search/coordination.h"
 #include "search/hash.h"
-#include "search/history.h"
 #include "tablebase/registration.h"
 
 CommandLineOptions commandLineOptions = {0, 1, 0, nullptr, nullptr, nullptr};
@@ -57,12 +56,11 @@ void initialiseProgram()
     initialiseIo();
     initialiseCoordination();
     initialiseBitboards();
-    initialisePosition();
+    initialisePosition(&engineOptions.pieceValues);
     initialiseMoveGeneration();
-    initialiseSearch();
     initialiseDefaultHashTable();
     initialisePgn();
     initialiseTablebase(commandLineOptions.tablebasePaths);
     initialiseEvaluation();
-    initialiseXboard();
+    initialiseUci();
 }

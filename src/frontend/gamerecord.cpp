@@ -75,10 +75,10 @@ int appendGameMove(GameRecord* record, Move move)
     if (setContextFromGame(&scratch, record) != 0)
         return -1;
     // 2. Only a legal move is appended.
-    if (!isMoveLegal(&scratch.position, move))
+    if (!isMoveLegal(&scratch.board.position, move))
         return -1;
     // 3. A node with the position before the move, linked after the last one.
-    MoveNode* node = createMoveNode(&scratch.position, record->lastNode);
+    MoveNode* node = createMoveNode(&scratch.board.position, record->lastNode);
     node->fromSquare = getFromSquare(move);
     node->toSquare = getToSquare(move);
     node->promotionPiece = getPromotionPiece(move);

@@ -20,18 +20,19 @@ int setContextFromGame(SearchContext* context, const GameRecord* game)
     // 2. The position before the last move as root.
     setContextPosition(context, &node->positionBefore);
     // 3. The last move.
-    makeMove(context, getNodeMove(node));
+    makeMove(&context->board, getNodeMove(node));
     // 4. A move by black completes a full move; a number read from the
     //    FEN stays within range.
-    if (context->position.activeColor == WHITE && context->position.moveNumber < INT32_MAX)
-        context->position.moveNumber++;
+    if (context->board.position.activeColor == WHITE &&
+        context->board.position.moveNumber < INT32_MAX)
+        context->board.position.moveNumber++;
     // 5. The position after the last move becomes the root.
-    setContextPosition(context, &context->position);
+    setContextPosition(context, &context->board.position);
     // 6. Ready for a new search.
     resetSearchContext(context);
     // 7. Keys of the positions before the root, newest in entry 99.
     for (int i = KEY_HISTORY_ROOT - 1; i >= 0 && node != nullptr; i--) {
-        context->keyHistory[i] = node->positionBefore.hashValue;
+        context->board.keyHistory[i] = node->positionBefore.hashValue;
         node = node->previousNode;
     }
     return 0;

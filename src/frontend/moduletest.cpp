@@ -102,7 +102,7 @@ constexpr TestMove TAKE_BACK = {-1, -1, 0};
 
 void playTestMove(int from, int to, int promotion, SearchContext* context)
 {
-    makeMove(context, packMove(from, to, promotion));
+    makeMove(&context->board, packMove(from, to, promotion));
 }
 
 static int playTestSequence(const TestMove* moves, int count)
@@ -111,7 +111,7 @@ static int playTestSequence(const TestMove* moves, int count)
     setContextFromFen(context, START_POSITION_FEN);
     for (int i = 0; i < count; i++) {
         if (moves[i].from < 0)
-            unmakeMove(context);
+            unmakeMove(&context->board);
         else
             playTestMove(moves[i].from, moves[i].to, moves[i].promotion, context);
     }
@@ -292,7 +292,7 @@ int testEvaluationEndgames()
     EvaluationState state;
     for (const char* fen : fens) {
         setContextFromFen(&moduleTestContext, fen);
-        analysePawnStructure(&moduleTestContext.position, &state);
+        analysePawnStructure(&moduleTestContext.board.position, &state);
     }
     return 0;
 }
@@ -358,7 +358,7 @@ int testEvaluation()
 static void probeModuleTestPosition(const char* fen)
 {
     if (setContextFromFen(&moduleTestContext, fen) == 0)
-        probeTablebase(&moduleTestContext.position);
+        probeTablebase(&moduleTestContext.board.position);
 }
 
 int testTablebaseKbnk()

@@ -262,7 +262,7 @@ int parseGame(const char* text, GameRecord* record)
     if (start != nullptr) {
         record->moveText = copyText(start, strlen(start));
         trimWhitespace(record->moveText);
-        record->firstNode = parseMainLine(record->moveText, &context->position);
+        record->firstNode = parseMainLine(record->moveText, &context->board.position);
     }
     free(context);
     return 0;
@@ -410,15 +410,15 @@ static MoveNode* parseLine(const char* text, size_t* cursor, const Position* sta
         // 8. A SAN move: the move the token names.
         if (strchr("KQRBNOabcdefgh", c) != nullptr) {
             const char* token = text + *cursor - 1;
-            Move move = parseSanMove(token, &context->position);
+            Move move = parseSanMove(token, &context->board.position);
             // 9. It must be legal here.
-            if (move == NO_MOVE || !isMoveLegal(&context->position, move)) {
-                reportIllegalMove(token, move, &context->position);
+            if (move == NO_MOVE || !isMoveLegal(&context->board.position, move)) {
+                reportIllegalMove(token, move, &context->board.position);
                 *stopped = true;
                 break;
             }
             // 10. A node with the position before the move, linked in.
-            MoveNode* node = createMoveNode(&context->position, current);
+            MoveNode* node = createMoveNode(&context->board.position, current);
             node->fromSquare = getFromSquare(move);
             node->toSquare = getToSquare(move);
             node->promotionPiece = getPromotionPiece(move);
@@ -430,10 +430,11 @@ static MoveNode* parseLine(const char* text, size_t* cursor, const Position* sta
             nag = NagText{0, 0};
             // 11. The move made; a black move completes a full move, so the
             //     next node carries the real move number.
-            makeMove(context, move);
-            if (context->position.activeColor == WHITE && context->position.moveNumber < INT32_MAX)
-                context->position.moveNumber++;
-            setContextPosition(context, &context->position);
+            makeMove(&context->board, move);
+            if (context->board.position.activeColor == WHITE &&
+                context->board.position.moveNumber < INT32_MAX)
+                context->board.position.moveNumber++;
+            setContextPosition(context, &context->board.position);
             // 12. The rest of the token (check marks, annotations).
             while (text[*cursor] != 0 && !isWhitespace(text[*cursor]) && text[*cursor] != ')')
                 (*cursor)++;
@@ -607,7 +608,7 @@ constexpr unsigned PGN_LINE_WIDTH = 79;
 
 int getSanDisambiguation(SearchContext* context, Move move)
 {
-    const Position* position = &context->position;
+    const Position* position = &context->board.position;
     int from = getFromSquare(move);
     int to = getToSquare(move);
     int piece = position->board[from];
@@ -636,7 +637,7 @@ void formatSanMove(SearchContext* context, Move move, char* out)
     int from = getFromSquare(move);
     int to = getToSquare(move);
     int promotion = getPromotionPiece(move);
-    const Position* position = &context->position;
+    const Position* position = &context->board.position;
     int piece = position->board[from];
     char fromName[3];
     char target[8];
@@ -653,13 +654,13 @@ void formatSanMove(SearchContext* context, Move move, char* out)
         return;
     }
     // 3. Check, and mate when the checked side has no legal move.
-    if (makeMove(context, move) != MAKE_REFUSED) {
-        if (!isNotInCheck(&context->position)) {
+    if (makeMove(&context->board, move) != MAKE_REFUSED) {
+        if (!isNotInCheck(&context->board.position)) {
             MoveList replies;
             buildRootMoveList(context, &replies);
             check = replies.count == 0 ? "#" : "+";
         }
-        unmakeMove(context);
+        unmakeMove(&context->board);
     }
     if (pieceType(piece) == PAWN) {
         // 4. Pawns: a capture names the file of origin; a promotion its piece.

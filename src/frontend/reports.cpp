@@ -136,8 +136,8 @@ void sendBestMove(SearchContext* context)
     SearchContext scratch;
     setContextPosition(&scratch, &context->rootPosition);
     bool ponderLegal = false;
-    if (ponder != NO_MOVE && makeMove(&scratch, best) == MAKE_DONE)
-        ponderLegal = isMoveLegal(&scratch.position, ponder) != 0;
+    if (ponder != NO_MOVE && makeMove(&scratch.board, best) == MAKE_DONE)
+        ponderLegal = isMoveLegal(&scratch.board.position, ponder) != 0;
     if (ponderLegal) {
         char ponderText[6];
         formatCoordinateMove(ponder, ponderText);
@@ -161,9 +161,6 @@ void handleSearchEvent(int event, SearchContext* context)
             sendBestMove(context);
         protocolState.searchInProgress = 0;
         protocolState.ponderInProgress = 0;
-        break;
-    case pvRequested:
-        sendPvLine(context);
         break;
     case newBestMove:
         printPvLine(context);

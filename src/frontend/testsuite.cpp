@@ -90,7 +90,7 @@ void handleTestSearchEvent(int event, SearchContext* context)
         logLine("%llu nodes in %lld msec\n", (unsigned long long)nodes, (long long)ms);
         if (ms > KNPS_REPORT_MS)
             logLine("%lld knps\n", (long long)(nodes / (uint64_t)ms));
-    } else if (event == pvRequested || event == newBestMove) {
+    } else if (event == newBestMove) {
         char* text = formatPvAsSan(context);
         printTestProgress(context->iteration, getTimeMs() - context->startTime, text,
                           context->principalVariation.value, (uint64_t)getNodeCount(context),
@@ -143,6 +143,7 @@ static void setUpTestContext(SearchContext* context, const GameRecord* game)
     context->ponderMode = 0;
     context->expectedValue = 0;
     context->eventHandler = handleTestSearchEvent;
+    context->collectLines = 1;
 }
 
 // Runs one test; true when it is solved. Unsolved ordinary tests are listed.
@@ -155,7 +156,7 @@ static bool runTest(SearchTask* task, const GameRecord* game, long long number,
     // 2. The solutions and the position; the next search starts on cleared caches.
     collectSolutions(game, &task->solutionMoves);
     setUpTestContext(task->templateContext, game);
-    newGameRequested = 1;
+    task->newGameRequested = 1;
     // 3. A mate problem: solved when exactly the solutions mate in time.
     int mateMoves = getMateProblemDepth(game->tagValues[whiteTag]);
     if (mateMoves > 0) {

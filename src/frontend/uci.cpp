@@ -1,5 +1,7 @@
 #include "frontend/uci.h"
 
+#include <pthread.h>
+
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -12,18 +14,18 @@
 #include "core/io.h"
 #include "core/move.h"
 #include "core/tools.h"
-#include "evaluation/evaluationtables.h"
+#include "evaluation/evaluation.h"
 #include "frontend/reports.h"
 #include "search/hash.h"
 #include "tablebase/cache.h"
 #include "tablebase/registration.h"
 
 ProtocolState protocolState;
+static pthread_mutex_t protocolMutex = PTHREAD_MUTEX_INITIALIZER;
 SearchContext protocolTemplateContext;
 SearchTask protocolSearchTask;
 int32_t previousMoveCount = 1000;
-char tablebasePathOption[OPTION_TEXT_SIZE];
-int32_t tablebaseCacheSizeOption = 4;
+EngineOptions engineOptions = {defaultPieceValues, defaultSearchSettings, "", 4};
 
 constexpr int COMMAND_WORD_SIZE = 256;
 constexpr int SEND_LINE_SIZE = 4096;
@@ -41,31 +43,39 @@ enum SpinOptionRule {
 
 struct SpinOption {
     const char* name;
-    int32_t rule;                      // a SpinOptionRule
+    int32_t rule; // a SpinOptionRule
     int32_t defaultValue;
-    int32_t minimum;                   // valueRule: computed from the default
+    int32_t minimum; // valueRule: computed from the default
     int32_t maximum;
-    int32_t* store;                    // read at start-up only, or null
-    std::atomic<int32_t>* sharedStore; // read by running searches, or null
+    int32_t* store; // the value in engineOptions, or null
 };
 
+static PieceValues* const pieces = &engineOptions.pieceValues;
+static EvaluationSettings* const evaluation = &engineOptions.search.evaluation;
+
 static const SpinOption spinOptions[] = {
-    {"Number Of Threads", threadCountRule, 1, 1, MAX_SEARCH_THREADS, nullptr, nullptr},
-    {"Value Pawn Opening", valueRule, defaultValuePawnOpening, 0, 0, &valuePawnOpening, nullptr},
-    {"Value Pawn Endgame", valueRule, defaultValuePawnEndgame, 0, 0, &valuePawnEndgame, nullptr},
-    {"Value Knight Opening", valueRule, defaultValueKnightOpening, 0, 0, &valueKnightOpening, nullptr},
-    {"Value Knight Endgame", valueRule, defaultValueKnightEndgame, 0, 0, &valueKnightEndgame, nullptr},
-    {"Value Bishop Opening", valueRule, defaultValueBishopOpening, 0, 0, &valueBishopOpening, nullptr},
-    {"Value Bishop Endgame", valueRule, defaultValueBishopEndgame, 0, 0, &valueBishopEndgame, nullptr},
-    {"Value Rook Opening", valueRule, defaultValueRookOpening, 0, 0, &valueRookOpening, nullptr},
-    {"Value Rook Endgame", valueRule, defaultValueRookEndgame, 0, 0, &valueRookEndgame, nullptr},
-    {"Value Queen Opening", valueRule, defaultValueQueenOpening, 0, 0, &valueQueenOpening, nullptr},
-    {"Value Queen Endgame", valueRule, defaultValueQueenEndgame, 0, 0, &valueQueenEndgame, nullptr},
-    {"Value Bishop pair Opening", valueRule, defaultValueBishopPairOpening, 0, 0, nullptr,
-     &valueBishopPairOpening},
-    {"Value Bishop pair Endgame", valueRule, defaultValueBishopPairEndgame, 0, 0, nullptr,
-     &valueBishopPairEndgame},
-    {"Threat Limit", clampRule, 90, 1, 1100, nullptr, &threatLimit},
+    {"Number Of Threads", threadCountRule, 1, 1, MAX_SEARCH_THREADS, nullptr},
+    {"Value Pawn Opening", valueRule, defaultPieceValues.pawnOpening, 0, 0, &pieces->pawnOpening},
+    {"Value Pawn Endgame", valueRule, defaultPieceValues.pawnEndgame, 0, 0, &pieces->pawnEndgame},
+    {"Value Knight Opening", valueRule, defaultPieceValues.knightOpening, 0, 0,
+     &pieces->knightOpening},
+    {"Value Knight Endgame", valueRule, defaultPieceValues.knightEndgame, 0, 0,
+     &pieces->knightEndgame},
+    {"Value Bishop Opening", valueRule, defaultPieceValues.bishopOpening, 0, 0,
+     &pieces->bishopOpening},
+    {"Value Bishop Endgame", valueRule, defaultPieceValues.bishopEndgame, 0, 0,
+     &pieces->bishopEndgame},
+    {"Value Rook Opening", valueRule, defaultPieceValues.rookOpening, 0, 0, &pieces->rookOpening},
+    {"Value Rook Endgame", valueRule, defaultPieceValues.rookEndgame, 0, 0, &pieces->rookEndgame},
+    {"Value Queen Opening", valueRule, defaultPieceValues.queenOpening, 0, 0,
+     &pieces->queenOpening},
+    {"Value Queen Endgame", valueRule, defaultPieceValues.queenEndgame, 0, 0,
+     &pieces->queenEndgame},
+    {"Value Bishop pair Opening", valueRule, defaultEvaluationSettings.bishopPairOpening, 0, 0,
+     &evaluation->bishopPairOpening},
+    {"Value Bishop pair Endgame", valueRule, defaultEvaluationSettings.bishopPairEndgame, 0, 0,
+     &evaluation->bishopPairEndgame},
+    {"Threat Limit", clampRule, DEFAULT_THREAT_LIMIT, 1, 1100, &engineOptions.search.threatLimit},
 };
 
 static int getSpinMinimum(const SpinOption* option)
@@ -204,7 +214,7 @@ static void handleNewGame()
 {
     // The tables are cleared by the next search, so none may still run.
     stopAndJoinSearchThreads();
-    newGameRequested = 1;
+    protocolSearchTask.newGameRequested = 1;
     protocolTemplateContext.expectedValue = 0;
 }
 
@@ -219,14 +229,15 @@ static void handleSetOption(const char* line)
     //    stopped and its threads joined first.
     if (strcmp(name, "NalimovPath") == 0) {
         stopAndJoinSearchThreads();
-        strcpy(tablebasePathOption, value);
-        setTablebasePath(tablebasePathOption);
+        strcpy(engineOptions.tablebasePath, value);
+        setTablebasePath(engineOptions.tablebasePath);
         return;
     }
     if (strcmp(name, "NalimovCache") == 0) {
         stopAndJoinSearchThreads();
-        tablebaseCacheSizeOption = (int32_t)clampValue(readDecimal(value), INT32_MIN, INT32_MAX);
-        setTablebaseCacheSize((uint32_t)tablebaseCacheSizeOption);
+        engineOptions.tablebaseCacheSizeMb =
+            (int32_t)clampValue(readDecimal(value), INT32_MIN, INT32_MAX);
+        setTablebaseCacheSize((uint32_t)engineOptions.tablebaseCacheSizeMb);
         return;
     }
     if (strcmp(name, "Hash") == 0) {
@@ -250,10 +261,7 @@ static void handleSetOption(const char* line)
                         ? parseValueOption(value, option.defaultValue)
                         : parseIntOption(value, option.minimum, option.defaultValue,
                                          option.maximum);
-            if (option.store != nullptr)
-                *option.store = v;
-            else
-                *option.sharedStore = v;
+            *option.store = v;
             break;
         }
         }
@@ -322,7 +330,7 @@ static void handlePosition(const char* line)
     }
     // 4. Fewer moves than before (by two or more): a new game.
     if (count < previousMoveCount - 1) {
-        newGameRequested = 1;
+        protocolSearchTask.newGameRequested = 1;
         protocolTemplateContext.expectedValue = 0;
     }
     // 5. The move count that the next "position" is compared with.
@@ -382,13 +390,15 @@ static void handleGo(const char* line)
     // 2. A new best-move search.
     state->searchInProgress = 1;
     protocolSearchTask.type = bestMoveTask;
-    // 3. The game's current position (checked when it was set).
+    // 3. The game's current position (checked when it was set) and the
+    //    settings of the options for this search.
     if (setContextFromGame(context, &state->currentGame) != 0) {
         printMessage("### Game position rejected; searching the start position ###\n");
         setContextFromFen(context, START_POSITION_FEN);
     }
-    state->colourToMove = context->position.activeColor;
-    int64_t n = context->position.moveNumber;
+    state->colourToMove = context->board.position.activeColor;
+    int64_t n = context->board.position.moveNumber;
+    context->settings = engineOptions.search;
     // 4. The limit keywords; the first present one decides.
     state->infiniteInProgress = 0;
     if (findWord(line, "depth") != nullptr || findWord(line, "nodes") != nullptr) {
@@ -520,7 +530,10 @@ void runUciLoop()
     }
 }
 
-void initialiseXboard()
+void lockProtocolMutex() { pthread_mutex_lock(&protocolMutex); }
+void unlockProtocolMutex() { pthread_mutex_unlock(&protocolMutex); }
+
+void initialiseUci()
 {
     ProtocolState* state = &protocolState;
     for (TimeControl& clock : state->clocks)
@@ -537,9 +550,10 @@ void initialiseXboard()
     protocolTemplateContext.maximumTime = 5000;
     protocolTemplateContext.ponderMode = 0;
     protocolTemplateContext.eventHandler = handleSearchEvent;
+    protocolTemplateContext.collectLines = 1;
     protocolTemplateContext.expectedValue = 0;
     protocolSearchTask.type = bestMoveTask;
     protocolSearchTask.templateContext = &protocolTemplateContext;
-    tablebasePathOption[0] = 0;
-    tablebaseCacheSizeOption = 4;
+    engineOptions.tablebasePath[0] = 0;
+    engineOptions.tablebaseCacheSizeMb = 4;
 }

@@ -1,11 +1,11 @@
 // UCI: the command loop, its option table and the protocol state that
-// connects the commands with the search threads. (Its initialiser keeps the
-// historical name initialiseXboard.)
+// connects the commands with the search threads.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "core/position.h"
 #include "frontend/gamerecord.h"
 #include "frontend/gosetup.h"
 #include "search/coordination.h"
@@ -38,12 +38,22 @@ extern SearchTask protocolSearchTask;
 // Moves accepted by the last "position" with "moves"; 1000 at start.
 extern int32_t previousMoveCount;
 
-// The last values of the two tablebase options, each handed to the
-// tablebase modules when set: "NalimovPath" (first token of the value) and
-// "NalimovCache" (MiB).
 constexpr int OPTION_TEXT_SIZE = 256; // 255 characters and the NUL
-extern char tablebasePathOption[OPTION_TEXT_SIZE];
-extern int32_t tablebaseCacheSizeOption;
+
+// The values of the engine's options, set by "setoption" and handed to the
+// layers that use them: the piece values to the start-up tables once (later
+// changes are stored and change nothing), the search settings to every
+// search through the template context, the tablebase values to the
+// tablebase modules when set. "Hash" and "Number Of Threads" are handed on
+// when set and not kept here.
+struct EngineOptions {
+    PieceValues pieceValues;
+    SearchSettings search;                // "Threat Limit", the bishop-pair values
+    char tablebasePath[OPTION_TEXT_SIZE]; // "NalimovPath": first token of the value
+    int32_t tablebaseCacheSizeMb;         // "NalimovCache"
+};
+
+extern EngineOptions engineOptions;
 
 // Largest "Hash" value the build can allocate, in MB.
 constexpr int64_t MAX_HASH_MB = sizeof(void*) >= 8 ? 4096 : 1024;
@@ -51,7 +61,13 @@ constexpr int64_t MIN_HASH_MB = 8;
 // Deepest "go mate": 2N plies stay below the 66 ply records.
 constexpr int MAX_MATE_MOVES = 32;
 
-void initialiseXboard();
+// The protocol defaults and the template context with its event handler.
+void initialiseUci();
+// The protocol mutex serialises the command loop and the search reports:
+// the loop holds it while it handles one line, every report of search
+// thread 0 is printed under it.
+void lockProtocolMutex();
+void unlockProtocolMutex();
 // Reads and handles lines until "quit" or the end of input.
 void runUciLoop();
 // Handles one input line under the protocol mutex; returns 1 after "quit".

@@ -18,7 +18,6 @@ SearchContext searchThreadContexts[MAX_SEARCH_THREADS];
 pthread_t searchThreadHandles[MAX_SEARCH_THREADS];
 SearchTask* currentTask = nullptr;
 int32_t numberOfThreads = 1;
-pthread_mutex_t protocolMutex = PTHREAD_MUTEX_INITIALIZER;
 
 // Slot i has a thread that has not been joined yet. Touched only by the
 // thread that starts and waits for searches, so whether a thread may still
@@ -81,19 +80,21 @@ void startSearchThreads(SearchTask* task)
         context->threadIndex = i;
         context->stopRequested = 0;
         // Thread 0 alone reports and collects the principal variation.
-        if (i != 0)
+        if (i != 0) {
             context->eventHandler = nullptr;
+            context->collectLines = 0;
+        }
     }
     // 3. A new game clears the shared table and the caches of the slots
     //    here, before any thread runs, so no thread clears the table under
     //    another one's search.
-    if (newGameRequested) {
+    if (task->newGameRequested) {
         clearHashTable(&sharedHashTable);
         for (int i = 0; i < count; i++) {
             clearPawnHash(pawnHashTables[i]);
             clearEvalHash(evalHashTables[i]);
         }
-        newGameRequested = 0;
+        task->newGameRequested = 0;
     }
     // 4. One thread per slot.
     for (int i = 0; i < count; i++) {
@@ -125,9 +126,10 @@ static void runMateTask(SearchContext* context, SearchTask* task)
 void* runSearchThread(void* argument)
 {
     SearchContext* context = (SearchContext*)argument;
-    // 1. The task; the thread now searches.
+    // 1. The task and the search's evaluation settings; the thread now searches.
     SearchTask* task = currentTask;
     int type = task->type;
+    setThreadEvaluationSettings(&context->settings.evaluation);
     setSearchState(context, searchRunning);
     // 2. By task type. Only thread 0 keeps its result.
     Move result = NO_MOVE;
@@ -181,9 +183,6 @@ void waitForSearchThreads()
         threadAttached[i] = false;
     }
 }
-
-void lockProtocolMutex() { pthread_mutex_lock(&protocolMutex); }
-void unlockProtocolMutex() { pthread_mutex_unlock(&protocolMutex); }
 
 uint64_t getTotalNodeCount()
 {

@@ -1,5 +1,4 @@
-// Coordination: starts, stops and waits for the search threads, and owns the
-// protocol mutex that serialises the UCI command loop and the search reports.
+// Coordination: starts, stops and waits for the search threads.
 #pragma once
 
 #include <pthread.h>
@@ -28,6 +27,7 @@ struct SearchTask {
     MoveList mateResult;            // mating root moves found by the mate search
     Move result;                    // the root search's result, with its value
     uint64_t totalNodes;            // nodes of all threads at the end of the search
+    uint8_t newGameRequested;       // clear the shared table and the caches first; cleared then
 };
 
 // Slot i belongs to search thread i.
@@ -37,15 +37,14 @@ extern pthread_t searchThreadHandles[MAX_SEARCH_THREADS];
 extern SearchTask* currentTask;
 // 1..4, set by the UCI option "Number Of Threads".
 extern int32_t numberOfThreads;
-// Held by the UCI loop while it handles one line and by every search report.
-extern pthread_mutex_t protocolMutex;
 
 // Stops and joins the threads of the previous search, then starts
 // numberOfThreads threads on the task (each slot a copy of its template
-// context) and returns at once. A pending new game clears the shared table
-// and the slots' caches before any thread runs.
+// context) and returns at once. A new game requested with the task clears
+// the shared table and the slots' caches before any thread runs.
 void startSearchThreads(SearchTask* task);
-// Thread start routine; the argument is the thread's SearchContext. Thread 0
+// Thread start routine; the argument is the thread's SearchContext, whose
+// evaluation settings the thread's evaluations use from now on. Thread 0
 // alone reports; when it ends it stops the helpers, waits for their idle
 // marks and writes the task's result and totalNodes. Each thread's last
 // store is its slot's idle mark.
@@ -53,11 +52,9 @@ void* runSearchThread(void* context);
 // Raises stopRequested in every slot; returns at once.
 void stopSearchThreads();
 // Joins every search thread not yet joined; all slots are idle afterwards.
-// Called by the thread that starts searches, never with the protocol mutex
-// held (the ending search reports under it).
+// Called by the thread that starts searches, never while it holds a lock
+// that the event handler takes (the ending search reports through it).
 void waitForSearchThreads();
-void lockProtocolMutex();
-void unlockProtocolMutex();
 // Sum of nodeCount over the first numberOfThreads slots.
 uint64_t getTotalNodeCount();
 // ponderMode := 0 in every slot.

@@ -52,7 +52,7 @@ void resetHistoryTables(SearchContext* context)
 void updateHistoryAndKillers(SearchContext* context, Move bestMove, int bestValue, int beta,
                              int plies, const int* quietMoveIndexes, int quietMoveCount)
 {
-    const Position* position = &context->position;
+    const Position* position = &context->board.position;
 
     // 1. Only a quiet best move teaches anything.
     if ((bestMove & 0xFFFF) == NO_MOVE || !isQuietMove(bestMove, position))
@@ -66,7 +66,7 @@ void updateHistoryAndKillers(SearchContext* context, Move bestMove, int bestValu
 
     // 3. Killer word: the move with the code of its piece in the value bits.
     Move killer = static_cast<Move>(position->board[bestMove & 63]) << 16 | (bestMove & 0xFFFF);
-    addKillerMove(context->plyRecords[context->ply].killerMoves, killer);
+    addKillerMove(context->killerMoves[context->board.ply], killer);
 
     // 4. At a cut-off every quiet move searched was tried, and the best move hit.
     if (bestValue < beta)
@@ -79,5 +79,3 @@ void updateHistoryAndKillers(SearchContext* context, Move bestMove, int bestValu
     }
     context->historyHits[index] = static_cast<uint16_t>(context->historyHits[index] + 1);
 }
-
-void initialiseSearch() {}

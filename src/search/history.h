@@ -41,7 +41,7 @@ void clearHistoryValues(SearchContext* context);
 void resetHistoryTables(SearchContext* context);
 
 // End-of-node update of the main search at the context's current ply, with
-// the node's position in context->position (no move made): when bestMove is
+// the node's position in context->board.position (no move made): when bestMove is
 // a quiet move, its history value grows by plies (halving the table past
 // HISTORY_LIMIT) and it becomes this ply's killer with its piece code; when
 // bestValue >= beta, the try counts of the quiet moves searched (history
@@ -50,6 +50,3 @@ void resetHistoryTables(SearchContext* context);
 // grows by one.
 void updateHistoryAndKillers(SearchContext* context, Move bestMove, int bestValue, int beta,
                              int plies, const int* quietMoveIndexes, int quietMoveCount);
-
-// Search module initialiser: nothing to build (the tables are set at every search start).
-void initialiseSearch();

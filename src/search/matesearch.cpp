@@ -82,7 +82,7 @@ struct MateMoveSource {
 void initMateMoveSource(MateMoveSource* source, SearchContext* context, Move* killers, Move hashMove,
                         bool inCheck, int depth)
 {
-    Position* position = &context->position;
+    Position* position = &context->board.position;
     source->lastPly = depth == 1;
     source->underpromotionsReady = false;
     source->underpromotionCount = 0;
@@ -138,7 +138,7 @@ Move nextMateMove(MateMoveSource* source)
 // like any other, and so does a side not in check (its draw value).
 int valueWithoutCheckingMove(const SearchContext* context, bool inCheck, int ply)
 {
-    const Position* position = &context->position;
+    const Position* position = &context->board.position;
     if (inCheck)
         return isCheckmate(position) ? ply - VALUE_MATE : 0;
     return context->drawValue[position->activeColor];
@@ -147,11 +147,11 @@ int valueWithoutCheckingMove(const SearchContext* context, bool inCheck, int ply
 // History value and killer of a quiet best move.
 void rewardQuietMove(SearchContext* context, Move bestMove, int depth)
 {
-    const Position* position = &context->position;
+    const Position* position = &context->board.position;
     Move move = bestMove & 0xffffu;
     // 1. Killer of this ply with the moving piece's code in its value bits.
     Move killer = move | ((Move)position->board[getFromSquare(move)] << 16);
-    addKillerMove(context->plyRecords[context->ply].killerMoves, killer);
+    addKillerMove(context->killerMoves[context->board.ply], killer);
     // 2. History value grows by depth squared (16-bit addition).
     int index = getHistoryIndex(move, position);
     context->historyValues[index] = (uint16_t)(context->historyValues[index] + depth * depth);
@@ -241,7 +241,7 @@ bool isCheckmate(const Position* position)
 int searchMateNode(SearchContext* context, int alpha, int beta, int ply, int depth,
                    PrincipalVariation* line)
 {
-    Position* position = &context->position;
+    Position* position = &context->board.position;
     line->length = 0;
 
     // 1. A stopped search unwinds; its values are never used or stored.
@@ -280,19 +280,20 @@ int searchMateNode(SearchContext* context, int alpha, int beta, int ply, int dep
     }
 
     // 5. Killers of two plies up fill this ply's slots 2 and 3.
-    PlyRecord* record = &context->plyRecords[context->ply];
-    if (context->ply >= 2) {
-        record->killerMoves[2] = context->plyRecords[context->ply - 2].killerMoves[0];
-        record->killerMoves[3] = context->plyRecords[context->ply - 2].killerMoves[1];
+    const int boardPly = context->board.ply;
+    Move* killers = context->killerMoves[boardPly];
+    if (boardPly >= 2) {
+        killers[2] = context->killerMoves[boardPly - 2][0];
+        killers[3] = context->killerMoves[boardPly - 2][1];
     } else {
-        record->killerMoves[2] = NO_MOVE;
-        record->killerMoves[3] = NO_MOVE;
+        killers[2] = NO_MOVE;
+        killers[3] = NO_MOVE;
     }
 
     // 6. The node's moves: only checks at the attacker's last ply.
     MateMoveSource source;
-    initMateMoveSource(&source, context, record->killerMoves, hashMove, inCheck, depth);
-    savePlyState(context);
+    initMateMoveSource(&source, context, killers, hashMove, inCheck, depth);
+    savePlyState(&context->board);
 
     // 7. Each legal move in picker order.
     PrincipalVariation childLine;
@@ -302,14 +303,14 @@ int searchMateNode(SearchContext* context, int alpha, int beta, int ply, int dep
             break;
         // 8. Count, make, and skip illegal moves.
         addNodes(context, 1);
-        if (!makeLegalSearchMove(context, move))
+        if (!makeLegalSearchMove(&context->board, move))
             continue;
         int value;
         childLine.length = 0;
         if (depth == 1) {
             // 9. Last attacking move: a check, judged by the mate test.
             if (isNotInCheck(position)) {
-                unmakeMove(context);
+                unmakeMove(&context->board);
                 continue;
             }
             value = isCheckmate(position) ? VALUE_MATE - 1 - ply : 0;
@@ -322,7 +323,7 @@ int searchMateNode(SearchContext* context, int alpha, int beta, int ply, int dep
             value = -searchMateNode(context, -beta, -alpha, ply + 1, depth - 1, &childLine);
         }
         // 12. Take back; keep the best move and cut off at beta.
-        unmakeMove(context);
+        unmakeMove(&context->board);
         if (mustUnwind(context))
             return 0;
         if (value > best) {
@@ -358,15 +359,15 @@ int searchMateNode(SearchContext* context, int alpha, int beta, int ply, int dep
 
 int searchMateRoot(SearchContext* context, int alpha, int beta, int depth, MoveList* mates)
 {
-    Position* position = &context->position;
+    Position* position = &context->board.position;
 
     // 1. Whether the root is in check decides its move source.
     const bool inCheck = !isNotInCheck(position);
 
     // 2. The root's moves: only checks when one move is left.
     MateMoveSource source;
-    initMateMoveSource(&source, context, context->plyRecords[0].killerMoves, NO_MOVE, inCheck, depth);
-    savePlyState(context);
+    initMateMoveSource(&source, context, context->killerMoves[0], NO_MOVE, inCheck, depth);
+    savePlyState(&context->board);
 
     // 3. Every root move with the same window, which is never narrowed, so
     //    that every mating move is found.
@@ -378,17 +379,17 @@ int searchMateRoot(SearchContext* context, int alpha, int beta, int depth, MoveL
             break;
         // 4. Count, make, skip illegal moves.
         addNodes(context, 1);
-        if (!makeLegalSearchMove(context, move))
+        if (!makeLegalSearchMove(&context->board, move))
             continue;
         // 5. With one move left only a check can mate.
         if (depth == 1 && isNotInCheck(position)) {
-            unmakeMove(context);
+            unmakeMove(&context->board);
             continue;
         }
         // 6. Search the reply with one move fewer left.
         childLine.length = 0;
         int value = -searchMateNode(context, -beta, -alpha, 1, depth - 1, &childLine);
-        unmakeMove(context);
+        unmakeMove(&context->board);
         // A move whose search was cut short by a stop has no value.
         if (mustUnwind(context))
             break;
@@ -491,7 +492,7 @@ void runMateSearch(SearchContext* context, MoveList* mates, int mateMoves)
         context->bestMove = pv->moves[0];
         setMoveValue(&context->bestMove, pv->value);
     } else if (context->numberOfRootMoves == 0) {
-        const Position* root = &context->position;
+        const Position* root = &context->board.position;
         pv->value = isNotInCheck(root) ? context->drawValue[root->activeColor] : NO_VALUE;
     }
 

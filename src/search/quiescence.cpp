@@ -90,9 +90,10 @@ int searchQuiescence(SearchContext* context, int alpha, int beta, int ply, int q
     // 6. Evasions in check; else captures and promotions, with safe quiet
     //    checks at the first quiescence ply. Losing captures are never searched.
     MoveList list;
-    PlyRecord* record = &context->plyRecords[ply];
-    initQuiescenceMoveList(&list, position, record->killerMoves, context->historyValues, quiescenceDepth, inCheck);
-    savePlyState(context);
+    PlyRecord* record = &context->board.plyRecords[ply];
+    initQuiescenceMoveList(&list, position, context->killerMoves[ply], context->historyValues,
+                           quiescenceDepth, inCheck);
+    savePlyState(&context->board);
     const bool deltaPruning = !pvNode && !inCheck;
     const int threatAgainstMover = inCheck ? 0 : state.maxThreat[side];
     const int childDepth = inCheck ? quiescenceDepth : quiescenceDepth - 2;
@@ -111,13 +112,13 @@ int searchQuiescence(SearchContext* context, int alpha, int beta, int ply, int q
         }
 
         // 9. Make it; a move that leaves the king attacked is no move.
-        if (!makeLegalSearchMove(context, move))
+        if (!makeLegalSearchMove(&context->board, move))
             continue;
         record->givesCheck = isNotInCheck(position) ? 0 : 1;
 
         // 10. Search the reply; a stop discards the value.
         const int v = -searchQuiescence(context, -beta, -alpha, ply + 1, childDepth, pvNode, &childLine);
-        unmakeMove(context);
+        unmakeMove(&context->board);
         if (isUnwinding(context))
             return 0;
 

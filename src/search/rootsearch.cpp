@@ -7,8 +7,6 @@
 #include "core/move.h"
 #include "core/movepicker.h"
 #include "core/tools.h"
-#include "evaluation/kingsafety.h"
-#include "evaluation/pawns.h"
 #include "search/hash.h"
 #include "search/history.h"
 #include "search/search.h"
@@ -16,8 +14,8 @@
 
 void buildRootMoveList(SearchContext* context, MoveList* list)
 {
-    Position* position = &context->position;
-    Move* rootKillers = context->plyRecords[0].killerMoves;
+    Position* position = &context->board.position;
+    Move* rootKillers = context->killerMoves[0];
     // 1. The container: no killers, no history, the checking plan.
     initRootMoveList(list, position);
     rootKillers[0] = NO_MOVE;
@@ -52,7 +50,7 @@ void registerBestMove(SearchContext* context, Move* entry, int value, const Prin
     *entry = withValue(*entry, value);
     context->principalVariation.value = value;
     // 3. The root line, collected only where it is reported.
-    if (context->eventHandler != nullptr)
+    if (context->collectLines)
         prependPvMove(line, &context->principalVariation, *entry);
     // 4. The move the search plays if it ends now.
     context->bestMove = *entry;
@@ -201,18 +199,9 @@ static bool isSearchOver(SearchContext* context, const MoveList* solutions, int 
 
 Move searchRoot(SearchContext* context, const MoveList* solutions)
 {
-    // 1. A new game starts from empty tables and caches.
-    if (newGameRequested) {
-        clearHashTable(context->hashTable);
-        if (context->pawnHashTable != nullptr)
-            clearPawnHash(context->pawnHashTable);
-        if (context->evalHashTable != nullptr)
-            clearEvalHash(context->evalHashTable);
-        newGameRequested = 0;
-    }
-    // 2. Fresh history: values 0, try and hit counts 1.
+    // 1. Fresh history: values 0, try and hit counts 1.
     resetHistoryTables(context);
-    // 3. Clocks and per-search fields; the limits run from the request, so
+    // 2. Clocks and per-search fields; the limits run from the request, so
     //    the set-up before the search counts against them.
     context->startTime = context->requestTime != 0 ? context->requestTime : getTimeMs();
     context->startProcessTime = getProcessTimeMs();
@@ -224,20 +213,21 @@ Move searchRoot(SearchContext* context, const MoveList* solutions)
     setTimeUpWhilePondering(context, false);
     context->principalVariation.length = 0;
     context->principalVariation.value = -VALUE_MATE;
-    // 4. The legal root moves; no best move yet.
+    // 3. The legal root moves; no best move yet.
     MoveList rootMoves;
     buildRootMoveList(context, &rootMoves);
-    savePlyState(context);
+    savePlyState(&context->board);
     context->numberOfRootMoves = rootMoves.count;
     context->bestMove = withValue(NO_MOVE, -VALUE_MATE);
     // Without a legal move the game is over: mated in 0 or stalemate.
     if (rootMoves.count == 0)
-        context->principalVariation.value = isNotInCheck(&context->position) ? 0 : -VALUE_MATE;
+        context->principalVariation.value =
+            isNotInCheck(&context->board.position) ? 0 : -VALUE_MATE;
     IterationRecord record = {VALUE_MATE, -VALUE_MATE, 0, 0};
     PrincipalVariation line;
-    // 5. Iterative deepening, one ply per iteration.
+    // 4. Iterative deepening, one ply per iteration.
     for (int n = 1;; n++) {
-        // 6. Every entry starts below any searched value, in list order.
+        // 5. Every entry starts below any searched value, in list order.
         context->bestMoveChanged = 0;
         context->iteration = n;
         int alpha = -VALUE_MATE;
@@ -247,27 +237,27 @@ Move searchRoot(SearchContext* context, const MoveList* solutions)
         setRootUnstable(context, false);
         context->selectiveDepth = n;
         context->rootMoveNumber = 1;
-        // 7. The root moves in list order.
+        // 6. The root moves in list order.
         while (context->rootMoveNumber <= context->numberOfRootMoves) {
             Move* entry = &rootMoves.moves[context->rootMoveNumber - 1];
-            // 8. Make the move and announce it.
+            // 7. Make the move and announce it.
             context->currentRootMove = *entry & 0xffffu;
-            makeSearchMove(context, context->currentRootMove);
+            makeSearchMove(&context->board, context->currentRootMove);
             if (context->eventHandler != nullptr)
                 context->eventHandler(rootMoveStarted, context);
-            // 9. A checking move is searched a ply deeper.
-            bool givesCheck = !isNotInCheck(&context->position);
-            context->plyRecords[0].givesCheck = givesCheck ? 1 : 0;
+            // 8. A checking move is searched a ply deeper.
+            bool givesCheck = !isNotInCheck(&context->board.position);
+            context->board.plyRecords[0].givesCheck = givesCheck ? 1 : 0;
             int depth = 2 * n + (givesCheck ? 2 : 0);
-            // 10. The search of the move.
+            // 9. The search of the move.
             line.length = 0;
             line.moves[0] = NO_MOVE;
             int v = searchRootMove(context, &line, entry, n, depth, alpha, best);
-            // 11. Back at the root; a stop ends the iteration here.
-            unmakeMove(context);
+            // 10. Back at the root; a stop ends the iteration here.
+            unmakeMove(&context->board);
             if (isUnwinding(context))
                 break;
-            // 12. The move's value; a better one is the new best move.
+            // 11. The move's value; a better one is the new best move.
             if (v > best || n == 1)
                 setMoveValue(entry, v);
             if (v > best) {
@@ -280,22 +270,22 @@ Move searchRoot(SearchContext* context, const MoveList* solutions)
             } else if (n == 1 && isSameMove(context->bestMove, NO_MOVE)) {
                 registerBestMove(context, entry, v, &line);
             }
-            // 13. The iteration is unsettled while it stays well below the last.
+            // 12. The iteration is unsettled while it stays well below the last.
             setRootUnstable(context, best < context->previousIterationValue - VALUE_DROP_MARGIN);
             context->rootMoveNumber++;
         }
-        // 14. Best first; equal values keep their order.
+        // 13. Best first; equal values keep their order.
         sortMoveList(&rootMoves);
-        // 15. After iteration 1: one clearly best move is an easy move.
+        // 14. After iteration 1: one clearly best move is an easy move.
         if (n == 1)
             context->easyMove =
                 rootMoves.count < 2 ||
                 getSignedValue(rootMoves.moves[0]) > getSignedValue(rootMoves.moves[1]) + EASY_MOVE_MARGIN;
-        // 16. Whether another iteration is worth its time.
+        // 15. Whether another iteration is worth its time.
         if (isSearchOver(context, solutions, n, &record))
             break;
     }
-    // 17. Finish: the date moves on, the end is reported, the counts stay.
+    // 16. Finish: the date moves on, the end is reported, the counts stay.
     setTimeUpWhilePondering(context, true);
     setSearchState(context, searchStopped);
     advanceHashDate(context->hashTable);

@@ -57,7 +57,8 @@ constexpr int MAX_QUIET_MOVES = 250; // more than the legal moves of any positio
 int evaluateNode(SearchContext* context)
 {
     EvaluationState state;
-    return evaluatePosition(&context->position, &state, context->pawnHashTable, context->evalHashTable);
+    return evaluatePosition(&context->board.position, &state, context->pawnHashTable,
+                            context->evalHashTable);
 }
 
 // The static evaluation of a node, computed when a step first needs it and
@@ -95,7 +96,7 @@ struct MoveClass {
 
 MoveClass classifyMove(const SearchContext* context, Move move, Move previousMove)
 {
-    const Position* p = &context->position;
+    const Position* p = &context->board.position;
     const int from = getFromSquare(move);
     const int to = getToSquare(move);
     const int mover = p->board[from];
@@ -111,7 +112,7 @@ MoveClass classifyMove(const SearchContext* context, Move move, Move previousMov
     k.recaptureOfPiece = false;
     if (capture && getFromSquare(previousMove) != getToSquare(previousMove) &&
         to == getToSquare(previousMove)) {
-        const PlyRecord* previous = &context->plyRecords[context->ply - 1];
+        const PlyRecord* previous = &context->board.plyRecords[context->board.ply - 1];
         const bool previousCaptured = previous->capturedPiece != NO_PIECE;
         const bool previousEnPassant = pieceType(victim) == PAWN && to == previous->enPassantSquare;
         k.recapture = previousCaptured || previousEnPassant;
@@ -126,7 +127,7 @@ MoveClass classifyMove(const SearchContext* context, Move move, Move previousMov
 // an answer to the threat.
 bool isPrunedByHistory(const SearchContext* context, Move move, int historyIndex, int plies, Move threatMove)
 {
-    const Position* p = &context->position;
+    const Position* p = &context->board.position;
     const int from = getFromSquare(move);
     const int to = getToSquare(move);
     const int mover = p->board[from];
@@ -150,7 +151,7 @@ bool isPrunedByHistory(const SearchContext* context, Move move, int historyIndex
 int getExtension(const SearchContext* context, Move move, const MoveClass* k, bool givesCheck, bool inCheck,
                  bool pvNode, int evasionCount, int depth)
 {
-    const Position* p = &context->position;
+    const Position* p = &context->board.position;
     const int to = getToSquare(move);
     const int moved = p->board[to];
     int e = 0;
@@ -210,8 +211,8 @@ static int storeNodeResult(SearchContext* context, int value, Move bestMove, int
     if (isUnwinding(context))
         return 0;
     const int bound = value <= alphaPassedIn ? upperBound : value < beta ? exactValue : lowerBound;
-    storeHashEntry(context->hashTable, context->position.hashValue, adjustMateValueForHash(value, ply), plies,
-                   bestMove, bound);
+    storeHashEntry(context->hashTable, context->board.position.hashValue,
+                   adjustMateValueForHash(value, ply), plies, bestMove, bound);
     return value;
 }
 
@@ -237,17 +238,17 @@ static NullMoveOutcome searchNullMove(SearchContext* context, int alpha, int bet
                                       Move previousMove, Move hashMove, PrincipalVariation* childLine,
                                       StaticValue* staticValue, NullMoveResult* result)
 {
-    Position* position = &context->position;
+    Position* position = &context->board.position;
     result->threatMove = NO_MOVE;
     result->threat = false;
 
     // 1. Pass and search 4 plies shallower; the reply found is the threat.
-    makeSearchMove(context, 0);
+    makeSearchMove(&context->board, 0);
     prefetchHashBucket(context->hashTable, position->hashValue);
-    context->plyRecords[ply].givesCheck = 0;
+    context->board.plyRecords[ply].givesCheck = 0;
     const int v =
         -searchNode(context, -beta, -beta + 1, ply + 1, depth - NULL_MOVE_REDUCTION, false, false, childLine);
-    unmakeMove(context);
+    unmakeMove(&context->board);
     if (isUnwinding(context))
         return nullMoveUnwinding;
     result->threatMove = childLine->length > 0 ? (Move)childLine->moves[0] : NO_MOVE;
@@ -276,17 +277,17 @@ static NullMoveOutcome searchNullMove(SearchContext* context, int alpha, int bet
     //    move forbids reductions here.
     if (reduced && depth >= THREAT_DEPTH && result->threatMove != NO_MOVE &&
         isThreatConnected(previousMove, result->threatMove, position) &&
-        getStaticValue(context, staticValue) - v >= threatLimit.load(std::memory_order_relaxed))
+        getStaticValue(context, staticValue) - v >= context->settings.threatLimit)
         result->threat = true;
     return nullMoveNoCutOff;
 }
 
 bool startNode(SearchContext* context, int ply, PrincipalVariation* line, NodeStart* node)
 {
-    node->position = &context->position;
+    node->position = &context->board.position;
     node->side = node->position->activeColor;
-    node->inCheck = context->plyRecords[ply - 1].givesCheck != 0;
-    node->collectLines = context->eventHandler != nullptr;
+    node->inCheck = context->board.plyRecords[ply - 1].givesCheck != 0;
+    node->collectLines = context->collectLines != 0;
     line->length = 0;
     return !enterSearchNode(context);
 }
@@ -294,13 +295,13 @@ bool startNode(SearchContext* context, int ply, PrincipalVariation* line, NodeSt
 int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, bool pvNode, bool reduced,
                PrincipalVariation* line)
 {
-    Position* position = &context->position;
+    Position* position = &context->board.position;
 
     // 1. Working values of the node.
     const int side = position->activeColor;
     const int plies = depth / 2;
-    const bool collectLines = context->eventHandler != nullptr;
-    const PlyRecord* parent = &context->plyRecords[ply - 1];
+    const bool collectLines = context->collectLines != 0;
+    const PlyRecord* parent = &context->board.plyRecords[ply - 1];
     const bool inCheck = parent->givesCheck != 0;
     const Move previousMove = parent->currentMove;
     int bestValue = NO_VALUE;
@@ -394,7 +395,7 @@ int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, 
         return boundValue;
 
     // 9. The move-independent part of this ply's undo record.
-    savePlyState(context);
+    savePlyState(&context->board);
 
     // 10. Null move: a pass that still fails high cuts the node off (verified
     //     in deep nodes); one that fails low names the threat, and a big
@@ -451,16 +452,17 @@ int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, 
     }
 
     // 13. Killers of two plies up as the second pair.
-    PlyRecord* record = &context->plyRecords[ply];
-    record->killerMoves[2] = ply >= 2 ? context->plyRecords[ply - 2].killerMoves[0] : NO_MOVE;
-    record->killerMoves[3] = ply >= 2 ? context->plyRecords[ply - 2].killerMoves[1] : NO_MOVE;
+    PlyRecord* record = &context->board.plyRecords[ply];
+    Move* killers = context->killerMoves[ply];
+    killers[2] = ply >= 2 ? context->killerMoves[ply - 2][0] : NO_MOVE;
+    killers[3] = ply >= 2 ? context->killerMoves[ply - 2][1] : NO_MOVE;
 
     // 14. The staged list: no plain quiet moves in a futile node.
     MoveList list;
     if (futile)
-        initReducedMoveList(&list, position, record->killerMoves, context->historyValues, hashMove, inCheck);
+        initReducedMoveList(&list, position, killers, context->historyValues, hashMove, inCheck);
     else
-        initMoveList(&list, position, record->killerMoves, context->historyValues, hashMove, inCheck);
+        initMoveList(&list, position, killers, context->historyValues, hashMove, inCheck);
     const bool historyPruning = depth <= PRUNING_DEPTH && !pvNode && !inCheck && !seventhPawn;
     const int quietMovesBeforePruning = plies + (plies & 1);
     int evasionCount = 0;
@@ -482,7 +484,7 @@ int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, 
             continue;
 
         // 18. Make it; a move that leaves the king attacked is no move.
-        if (!makeLegalSearchMove(context, move))
+        if (!makeLegalSearchMove(&context->board, move))
             continue;
         prefetchHashBucket(context->hashTable, position->hashValue);
         const bool givesCheck = !isNotInCheck(position);
@@ -515,7 +517,7 @@ int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, 
         }
 
         // 22. Take it back and count it; a stop discards the value.
-        unmakeMove(context);
+        unmakeMove(&context->board);
         legalMoves++;
         if (k.quiet && quietMoves < MAX_QUIET_MOVES)
             quietIndexes[quietMoves++] = historyIndex;

@@ -16,24 +16,25 @@ constexpr int32_t MAX_FEN_HALF_MOVE_CLOCK = 1000000;
 
 void setContextPosition(SearchContext* context, const Position* position)
 {
-    context->ply = 0;
-    context->position = *position;
-    context->rootPosition = context->position;
+    context->board.ply = 0;
+    context->board.position = *position;
+    context->rootPosition = context->board.position;
 }
 
 // The part of a reset that setContextFromFen shares.
 static void prepareContext(SearchContext* context)
 {
     setNodeCount(context, 0);
-    derivePositionData(&context->position);
+    derivePositionData(&context->board.position);
     context->hashTable = &defaultHashTable;
+    context->settings = defaultSearchSettings;
     context->drawValue[0] = 0;
     context->drawValue[1] = 0;
     context->requestTime = 0;
     context->lowClock = 0;
     for (int ply = 0; ply < 64; ply++)
         for (int i = 0; i < 4; i++)
-            context->plyRecords[ply].killerMoves[i] = NO_MOVE;
+            context->killerMoves[ply][i] = NO_MOVE;
 }
 
 void resetSearchContext(SearchContext* context)
@@ -91,12 +92,12 @@ int setContextFromFen(SearchContext* context, const char* fenText)
         return -1;
 
     // 1. Root ply, the parsed position.
-    context->ply = 0;
-    context->position = candidate;
+    context->board.ply = 0;
+    context->board.position = candidate;
     // 2. Node count, derived data, default table, draw values, killers.
     prepareContext(context);
     // 3. The root copy.
-    context->rootPosition = context->position;
+    context->rootPosition = context->board.position;
     return 0;
 }
 
@@ -116,15 +117,15 @@ void prependPvMove(const PrincipalVariation* child, PrincipalVariation* line, Mo
 
 bool isRepeatedInKeyHistory(const SearchContext* context)
 {
-    const Position* p = &context->position;
+    const Position* p = &context->board.position;
     if (p->halfMoveClock < 4)
         return false;
-    int newest = KEY_HISTORY_ROOT + context->ply - 4;
-    int oldest = KEY_HISTORY_ROOT + context->ply - p->halfMoveClock;
+    int newest = KEY_HISTORY_ROOT + context->board.ply - 4;
+    int oldest = KEY_HISTORY_ROOT + context->board.ply - p->halfMoveClock;
     if (oldest < 0)
         oldest = 0;
     for (int i = newest; i >= oldest; i -= 2)
-        if (context->keyHistory[i] == p->hashValue)
+        if (context->board.keyHistory[i] == p->hashValue)
             return true;
     return false;
 }

@@ -12,6 +12,7 @@
 
 #include "core/makemove.h"
 #include "core/position.h"
+#include "evaluation/evaluation.h"
 #include "tarvendil.h"
 
 struct HashTable;
@@ -21,14 +22,24 @@ struct SearchContext;
 
 constexpr int MAX_PV_LENGTH = 66;
 
+// What a search takes from the engine's options: set in the template
+// context before each search and copied into every thread with it.
+struct SearchSettings {
+    int32_t threatLimit;           // evaluation drop that marks a failed null move as a threat
+    EvaluationSettings evaluation; // installed in each search thread's evaluation
+};
+
+inline constexpr int32_t DEFAULT_THREAT_LIMIT = 90;
+inline constexpr SearchSettings defaultSearchSettings = {DEFAULT_THREAT_LIMIT,
+                                                         defaultEvaluationSettings};
+
 // thread state (SearchContext::state); there is no state 2
 enum SearchState { searchRunning = 0, searchStopped = 1, searchIdle = 3 };
 
 // codes passed to a SearchEventHandler
 enum SearchEvent {
     searchFinished = 1,
-    pvRequested = 2,
-    newBestMove = 3,
+    newBestMove = 3, // 2 is not used
     rootMoveStarted = 4,
     periodicUpdate = 5
 };
@@ -41,9 +52,14 @@ struct PrincipalVariation {
     int32_t value;                 // set for the root line only
 };
 
-// The board part (ply, working position, ply records, key history) comes
-// first, from the core record that make, unmake and the legality tests use.
-struct SearchContext : BoardContext {
+struct SearchContext {
+    // ply, working position, ply records and key history: what make, unmake
+    // and the legality tests work on
+    BoardContext board;
+    // By ply: [0], [1] the ply's killers, most recent first; [2], [3] copies
+    // of those of the ply two above, made when a node is entered. A killer
+    // word carries the code of the piece that made it in bits 16-31.
+    Move killerMoves[PLY_RECORD_COUNT][4];
     int32_t iteration;           // iterative-deepening iteration (UCI depth)
     int32_t selectiveDepth;      // greatest ply + 1 reached in this iteration
     int32_t numberOfRootMoves;
@@ -68,7 +84,8 @@ struct SearchContext : BoardContext {
     int64_t startProcessTime;       // process CPU milliseconds
     int64_t finishProcessTime;
     uint64_t tablebaseHits;
-    SearchEventHandler eventHandler; // null = none; also switches line collection on
+    SearchEventHandler eventHandler; // null = none
+    uint8_t collectLines;            // build principal-variation lines (set with the handler)
     int32_t state;                   // a SearchState
     int32_t drawValue[2];            // by side to move; always 0
     uint8_t easyMove;
@@ -82,20 +99,15 @@ struct SearchContext : BoardContext {
     int32_t expectedValue;
     uint64_t pvLinesSent;
     int32_t threadIndex;             // 0..3
+    SearchSettings settings;         // the defaults after every reset
 };
-
-// Search settings written by the UCI loop and read by running searches.
-// "Threat Limit": the evaluation drop that marks a failed null move as a threat.
-inline std::atomic<int32_t> threatLimit{90};
-// Set by "ucinewgame" (and a "position" whose move count dropped); the root
-// search clears the tables and caches and then the flag.
-inline std::atomic<uint8_t> newGameRequested{0};
 
 // ply := 0; position := *position; rootPosition := position.
 void setContextPosition(SearchContext* context, const Position* position);
 // Prepares a context for a new search from its position: node count 0,
-// derived position data, default hash table, draw values 0, no request
-// time and no low clock, killer moves of plies 0..63 cleared (64 and 65 keep theirs).
+// derived position data, default hash table and settings, draw values 0,
+// no request time and no low clock, killer moves of plies 0..63 cleared (64
+// and 65 keep theirs).
 void resetSearchContext(SearchContext* context);
 // Sets the current and root position from a FEN text and prepares the
 // context as resetSearchContext does. Accepts only a text that parses into a

@@ -54,10 +54,11 @@ int searchNullMoveVerification(SearchContext* context, int alpha, int beta, int 
 
     // 4. The standard plan (evasions in check) with the killers as they stand
     //    and the hash move first.
-    PlyRecord* record = &context->plyRecords[ply];
+    PlyRecord* record = &context->board.plyRecords[ply];
     MoveList list;
-    initMoveList(&list, position, record->killerMoves, context->historyValues, hashMove, inCheck);
-    savePlyState(context);
+    initMoveList(&list, position, context->killerMoves[ply], context->historyValues, hashMove,
+                 inCheck);
+    savePlyState(&context->board);
     PrincipalVariation childLine;
     childLine.moves[0] = (uint16_t)NO_MOVE;
     childLine.length = 0;
@@ -65,14 +66,14 @@ int searchNullMoveVerification(SearchContext* context, int alpha, int beta, int 
     // 5. Every legal move, a checking move without losing depth.
     bool anyLegal = false;
     for (Move move = getNextMove(&list); move != NO_MOVE; move = getNextMove(&list)) {
-        if (!makeLegalSearchMove(context, move))
+        if (!makeLegalSearchMove(&context->board, move))
             continue;
         anyLegal = true;
         const bool givesCheck = !isNotInCheck(position);
         record->givesCheck = givesCheck ? 1 : 0;
         const int v = -searchNode(context, -beta, -alpha, ply + 1, givesCheck ? depth : depth - 2, false, false,
                                   &childLine);
-        unmakeMove(context);
+        unmakeMove(&context->board);
         if (isUnwinding(context))
             return 0;
         if (takeMoveValue(v, move, &best, &alpha, beta, &childLine, line, node.collectLines) == moveCutOff)

@@ -75,7 +75,7 @@ TEST(MakeMove, PerftMatchesPublishedCounts)
         ASSERT_GT(depth, 0) << record.fen;
         EXPECT_EQ(countPerftLeaves(context.get(), depth), record.counts[depth - 1])
             << record.fen << " depth " << depth;
-        EXPECT_EQ(context->ply, 0);
+        EXPECT_EQ(context->board.ply, 0);
     }
 }
 
@@ -96,31 +96,33 @@ TEST(MakeMove, IncrementalFieldsAndExactRestorationInPerftTrees)
             if (failures > 3)
                 return;
             Move moves[PERFT_MOVE_CAPACITY];
-            int n = generateLegalMoves(&ctx->position, moves);
+            int n = generateLegalMoves(&ctx->board.position, moves);
             Position before;
-            std::memcpy(&before, &ctx->position, sizeof before);
-            int ply = ctx->ply;
+            std::memcpy(&before, &ctx->board.position, sizeof before);
+            int ply = ctx->board.ply;
             // The search form works on a copy: savePlyState, then makeSearchMove.
             std::memcpy(searchCopy.get(), ctx, sizeof(SearchContext));
-            savePlyState(searchCopy.get());
+            savePlyState(&searchCopy->board);
             for (int i = 0; i < n; i++) {
-                EXPECT_EQ(makeMove(ctx, moves[i]), MAKE_DONE);
-                EXPECT_EQ(ctx->ply, ply + 1);
-                EXPECT_EQ(ctx->keyHistory[KEY_HISTORY_ROOT + ply], before.hashValue);
-                EXPECT_EQ(ctx->plyRecords[ply].currentMove, moves[i]);
-                expectConsistent(&ctx->position, "after makeMove");
-                EXPECT_EQ(makeSearchMove(searchCopy.get(), moves[i]), MAKE_DONE);
-                EXPECT_EQ(std::memcmp(&searchCopy->position, &ctx->position, sizeof(Position)), 0)
+                EXPECT_EQ(makeMove(&ctx->board, moves[i]), MAKE_DONE);
+                EXPECT_EQ(ctx->board.ply, ply + 1);
+                EXPECT_EQ(ctx->board.keyHistory[KEY_HISTORY_ROOT + ply], before.hashValue);
+                EXPECT_EQ(ctx->board.plyRecords[ply].currentMove, moves[i]);
+                expectConsistent(&ctx->board.position, "after makeMove");
+                EXPECT_EQ(makeSearchMove(&searchCopy->board, moves[i]), MAKE_DONE);
+                EXPECT_EQ(std::memcmp(&searchCopy->board.position, &ctx->board.position,
+                                      sizeof(Position)),
+                          0)
                     << "makeSearchMove differs from makeMove";
-                unmakeMove(searchCopy.get());
-                unmakeMove(ctx);
-                EXPECT_EQ(ctx->ply, ply);
-                if (std::memcmp(&before, &ctx->position, sizeof before) != 0 ||
-                    std::memcmp(&before, &searchCopy->position, sizeof before) != 0) {
+                unmakeMove(&searchCopy->board);
+                unmakeMove(&ctx->board);
+                EXPECT_EQ(ctx->board.ply, ply);
+                if (std::memcmp(&before, &ctx->board.position, sizeof before) != 0 ||
+                    std::memcmp(&before, &searchCopy->board.position, sizeof before) != 0) {
                     ADD_FAILURE() << "unmake did not restore " << getFromSquare(moves[i]) << "-"
                                   << getToSquare(moves[i]);
                     failures++;
-                    std::memcpy(&ctx->position, &before, sizeof before);
+                    std::memcpy(&ctx->board.position, &before, sizeof before);
                 }
             }
             if (::testing::Test::HasFailure())
@@ -132,30 +134,30 @@ TEST(MakeMove, IncrementalFieldsAndExactRestorationInPerftTrees)
 TEST(MakeMove, NullMovePassesTheTurnOnly)
 {
     auto context = makeTestContext("4k3/8/8/3pP3/8/8/8/4K2R w K d6 7 30");
-    Position before = context->position;
+    Position before = context->board.position;
     ASSERT_EQ(before.enPassantSquare, D6);
-    EXPECT_EQ(makeMove(context.get(), packMove(E1, E1, 0)), MAKE_DONE);
-    const Position* p = &context->position;
+    EXPECT_EQ(makeMove(&context->board, packMove(E1, E1, 0)), MAKE_DONE);
+    const Position* p = &context->board.position;
     EXPECT_EQ(p->activeColor, BLACK);
     EXPECT_EQ(p->enPassantSquare, -1);
     EXPECT_EQ(p->halfMoveClock, 7);
     EXPECT_EQ(p->castlingRights, 1);
     EXPECT_EQ(p->occupied, before.occupied);
     expectConsistent(p, "null move");
-    unmakeMove(context.get());
+    unmakeMove(&context->board);
     EXPECT_EQ(std::memcmp(&before, p, sizeof before), 0);
 }
 
 TEST(MakeMove, DoubleStepSetsEnPassantSquareEvenWithoutCapturer)
 {
     auto context = makeTestContext("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-    uint64_t keyBefore = context->position.hashValue;
-    makeMove(context.get(), parseMoveName("e2e4"));
-    EXPECT_EQ(context->position.enPassantSquare, E3);
+    uint64_t keyBefore = context->board.position.hashValue;
+    makeMove(&context->board, parseMoveName("e2e4"));
+    EXPECT_EQ(context->board.position.enPassantSquare, E3);
     // Key: complemented for the side, the pawn moved, plus the e3 key.
     uint64_t expected = ~keyBefore ^ zobristKeys[WHITE_PAWN][E2] ^ zobristKeys[WHITE_PAWN][E4] ^
                         zobristKeys[0][E3];
-    EXPECT_EQ(context->position.hashValue, expected);
+    EXPECT_EQ(context->board.position.hashValue, expected);
 }
 
 // Castling results: 1 when the king starts on or crosses an attacked
@@ -180,24 +182,24 @@ TEST(MakeMove, CastlingReportsAttackedStartOrCrossing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fen);
         auto context = makeTestContext(c.fen);
-        Position before = context->position;
-        EXPECT_EQ(makeMove(context.get(), parseMoveName(c.move)), c.result);
-        EXPECT_EQ(context->position.halfMoveClock, 0);
+        Position before = context->board.position;
+        EXPECT_EQ(makeMove(&context->board, parseMoveName(c.move)), c.result);
+        EXPECT_EQ(context->board.position.halfMoveClock, 0);
         if (c.result == MAKE_DONE) {
-            EXPECT_EQ(isPositionLegal(&context->position) == 0, c.kingAttackedAfter);
+            EXPECT_EQ(isPositionLegal(&context->board.position) == 0, c.kingAttackedAfter);
         }
-        expectConsistent(&context->position, c.move);
-        unmakeMove(context.get());
-        EXPECT_EQ(std::memcmp(&before, &context->position, sizeof before), 0);
+        expectConsistent(&context->board.position, c.move);
+        unmakeMove(&context->board);
+        EXPECT_EQ(std::memcmp(&before, &context->board.position, sizeof before), 0);
     }
 }
 
 TEST(MakeMove, RookCaptureOnCornerRemovesThatRight)
 {
     auto context = makeTestContext("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 3 1");
-    uint64_t keyBefore = context->position.hashValue;
-    makeMove(context.get(), parseMoveName("h1h8"));
-    const Position* p = &context->position;
+    uint64_t keyBefore = context->board.position.hashValue;
+    makeMove(&context->board, parseMoveName("h1h8"));
+    const Position* p = &context->board.position;
     EXPECT_EQ(p->castlingRights, 2 | 8);
     uint64_t expected = ~keyBefore ^ zobristKeys[WHITE_ROOK][H1] ^ zobristKeys[WHITE_ROOK][H8] ^
                         zobristKeys[BLACK_ROOK][H8] ^ zobristKeys[0][15] ^ zobristKeys[0][10];
@@ -222,8 +224,8 @@ TEST(MakeMove, HalfMoveClockCountsQuietPieceMovesOnly)
     };
     for (const Case& c : cases) {
         auto context = makeTestContext(c.fen);
-        makeMove(context.get(), parseMoveName(c.move));
-        EXPECT_EQ(context->position.halfMoveClock, c.clock) << c.fen << " " << c.move;
+        makeMove(&context->board, parseMoveName(c.move));
+        EXPECT_EQ(context->board.position.halfMoveClock, c.clock) << c.fen << " " << c.move;
     }
 }
 
@@ -233,9 +235,9 @@ TEST(MakeMove, PromotionWithCaptureMovesMaterialBetweenCounts)
     const int newPiece[] = {WHITE_QUEEN, WHITE_ROOK, WHITE_BISHOP, WHITE_KNIGHT};
     for (int i = 0; i < 4; i++) {
         auto context = makeTestContext("r3k3/1P6/8/8/8/8/8/4K3 w q - 0 1");
-        Position before = context->position;
-        EXPECT_EQ(makeMove(context.get(), parseMoveName(promotions[i])), MAKE_DONE);
-        const Position* p = &context->position;
+        Position before = context->board.position;
+        EXPECT_EQ(makeMove(&context->board, parseMoveName(promotions[i])), MAKE_DONE);
+        const Position* p = &context->board.position;
         EXPECT_EQ(p->board[A8], newPiece[i]);
         EXPECT_EQ(p->pawnCount[WHITE], 0);
         EXPECT_EQ(p->pieceCount[WHITE], 2);
@@ -244,7 +246,7 @@ TEST(MakeMove, PromotionWithCaptureMovesMaterialBetweenCounts)
         EXPECT_EQ(getPieceCount(p, newPiece[i]), 1);
         EXPECT_EQ(getPieceCount(p, BLACK_ROOK), 0);
         expectConsistent(p, promotions[i]);
-        unmakeMove(context.get());
+        unmakeMove(&context->board);
         EXPECT_EQ(std::memcmp(&before, p, sizeof before), 0) << promotions[i];
     }
 }
@@ -255,19 +257,19 @@ TEST(MakeMove, PromotionWithCaptureMovesMaterialBetweenCounts)
 TEST(MakeMove, CaptureOntoOccupiedEnPassantSquareIsOrdinary)
 {
     auto context = makeTestContext("4k3/8/4n3/3Pp3/8/8/8/4K3 w - - 0 1");
-    Position* p = &context->position;
+    Position* p = &context->board.position;
     p->enPassantSquare = E6;
     p->hashValue ^= zobristKeys[0][E6];
     context->rootPosition = *p;
     Position before = *p;
     Move capture = parseMoveName("d5e6");
     ASSERT_TRUE(isMoveLegal(p, capture));
-    makeMove(context.get(), capture);
+    makeMove(&context->board, capture);
     EXPECT_EQ(p->board[E5], BLACK_PAWN);
     EXPECT_EQ(p->board[E6], WHITE_PAWN);
     EXPECT_EQ(p->pawnCount[BLACK], 1);
     expectConsistent(p, "d5xe6");
-    unmakeMove(context.get());
+    unmakeMove(&context->board);
     EXPECT_EQ(std::memcmp(&before, p, sizeof before), 0);
 }
 
@@ -276,22 +278,22 @@ TEST(MakeMove, CaptureOntoOccupiedEnPassantSquareIsOrdinary)
 TEST(MakeMove, MakeRefusedAtLastPlyRecord)
 {
     auto context = makeTestContext("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
-    Position root = context->position;
-    unmakeMove(context.get());
-    EXPECT_EQ(context->ply, 0);
+    Position root = context->board.position;
+    unmakeMove(&context->board);
+    EXPECT_EQ(context->board.ply, 0);
     for (int i = 0; i < MAKE_PLY_LIMIT; i++) {
-        int king = context->position.kingSquare[context->position.activeColor];
-        ASSERT_EQ(makeMove(context.get(), packMove(king, king, 0)), MAKE_DONE);
+        int king = context->board.position.kingSquare[context->board.position.activeColor];
+        ASSERT_EQ(makeMove(&context->board, packMove(king, king, 0)), MAKE_DONE);
     }
-    EXPECT_EQ(context->ply, MAKE_PLY_LIMIT);
-    Position last = context->position;
-    EXPECT_EQ(makeMove(context.get(), packMove(E1, E1, 0)), MAKE_REFUSED);
-    savePlyState(context.get());
-    EXPECT_EQ(makeSearchMove(context.get(), packMove(E1, E1, 0)), MAKE_REFUSED);
-    EXPECT_EQ(context->ply, MAKE_PLY_LIMIT);
-    EXPECT_EQ(std::memcmp(&last, &context->position, sizeof last), 0);
+    EXPECT_EQ(context->board.ply, MAKE_PLY_LIMIT);
+    Position last = context->board.position;
+    EXPECT_EQ(makeMove(&context->board, packMove(E1, E1, 0)), MAKE_REFUSED);
+    savePlyState(&context->board);
+    EXPECT_EQ(makeSearchMove(&context->board, packMove(E1, E1, 0)), MAKE_REFUSED);
+    EXPECT_EQ(context->board.ply, MAKE_PLY_LIMIT);
+    EXPECT_EQ(std::memcmp(&last, &context->board.position, sizeof last), 0);
     for (int i = 0; i < MAKE_PLY_LIMIT; i++)
-        unmakeMove(context.get());
-    EXPECT_EQ(context->ply, 0);
-    EXPECT_EQ(std::memcmp(&root, &context->position, sizeof root), 0);
+        unmakeMove(&context->board);
+    EXPECT_EQ(context->board.ply, 0);
+    EXPECT_EQ(std::memcmp(&root, &context->board.position, sizeof root), 0);
 }

@@ -66,7 +66,7 @@ TEST(MoveGeneration, StartPositionRecordsPieceSetsThenPawnSetsAndOrdersQuietMove
     std::vector<uint16_t> history(HISTORY_TABLE_SIZE, 0);
     for (const Case& c : cases) {
         auto context = makeTestContext(c.fen);
-        Position* p = &context->position;
+        Position* p = &context->board.position;
         MoveList list;
         initMoveList(&list, p, nullptr, history.data(), NO_MOVE, false);
         generateCaptures(&list);
@@ -86,7 +86,7 @@ TEST(MoveGeneration, StartPositionRecordsPieceSetsThenPawnSetsAndOrdersQuietMove
 TEST(MoveGeneration, QuietMovesSortByHistoryAndKeepGenerationOrderOnTies)
 {
     auto context = makeTestContext("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-    Position* p = &context->position;
+    Position* p = &context->board.position;
     std::vector<uint16_t> history(HISTORY_TABLE_SIZE, 0);
     history[getHistoryIndex(parseMoveName("d2d4"), p)] = 300;
     history[getHistoryIndex(parseMoveName("b1c3"), p)] = 300;
@@ -128,7 +128,7 @@ TEST(MoveGeneration, CaptureStageValuesLieOnOneScale)
     for (const Case& c : cases) {
         auto context = makeTestContext(c.fen);
         MoveList list;
-        initMoveList(&list, &context->position, nullptr, nullptr, NO_MOVE, false);
+        initMoveList(&list, &context->board.position, nullptr, nullptr, NO_MOVE, false);
         generateCaptures(&list);
         const Move wanted = parseMoveName(c.move);
         const std::vector<Move> area = c.deferred ? deferredMoves(&list) : stageMoves(&list);
@@ -151,7 +151,7 @@ TEST(MoveGeneration, PromotionsSplitIntoQueensByVictimAndDeferredUnderpromotions
     // b7 can push to b8 and take the rook on a8 or the knight on c8.
     auto context = makeTestContext("r1n1k3/1P6/8/8/8/8/8/4K3 w - - 0 1");
     MoveList list;
-    initMoveList(&list, &context->position, nullptr, nullptr, NO_MOVE, false);
+    initMoveList(&list, &context->board.position, nullptr, nullptr, NO_MOVE, false);
     generateCaptures(&list);
     EXPECT_EQ(namesWithValues(stageMoves(&list)), "b7a8q:4024 b7c8q:4012 b7b8q:4000");
     EXPECT_EQ(namesWithValues(deferredMoves(&list)),
@@ -175,7 +175,8 @@ TEST(MoveGeneration, HashMoveIsLeftOutOfTheStagesThatWouldRepeatIt)
     for (const Case& c : cases) {
         auto context = makeTestContext(c.fen);
         MoveList list;
-        initMoveList(&list, &context->position, nullptr, nullptr, parseMoveName(c.hash), false);
+        initMoveList(&list, &context->board.position, nullptr, nullptr, parseMoveName(c.hash),
+                     false);
         generateCaptures(&list);
         EXPECT_EQ(moveNames(stageMoves(&list)), c.captures) << c.fen << " hash " << c.hash;
         EXPECT_EQ(moveNames(deferredMoves(&list)), c.deferred) << c.fen << " hash " << c.hash;
@@ -187,7 +188,7 @@ TEST(MoveGeneration, HashMoveIsLeftOutOfTheStagesThatWouldRepeatIt)
     // A quiet hash move: exactly that rook move is missing from the quiet stage.
     auto context = makeTestContext("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
     MoveList list;
-    initMoveList(&list, &context->position, nullptr, nullptr, parseMoveName("a1a2"), false);
+    initMoveList(&list, &context->board.position, nullptr, nullptr, parseMoveName("a1a2"), false);
     generateCaptures(&list);
     generateQuietMoves(&list);
     EXPECT_EQ(moveNames(stageMoves(&list)),
@@ -229,7 +230,7 @@ TEST(MoveGeneration, EvasionsComeSortedOnTheirScale)
     };
     for (const Case& c : cases) {
         auto context = makeTestContext(c.fen);
-        Position* p = &context->position;
+        Position* p = &context->board.position;
         ASSERT_FALSE(isNotInCheck(p)) << c.fen;
         std::vector<uint16_t> history(HISTORY_TABLE_SIZE, 0);
         MoveList list;
@@ -264,7 +265,7 @@ TEST(MoveGeneration, EvasionsContainEveryLegalMoveInCheckPositions)
     };
     for (const char* fen : fens) {
         auto context = makeTestContext(fen);
-        Position* p = &context->position;
+        Position* p = &context->board.position;
         ASSERT_FALSE(isNotInCheck(p)) << fen;
         MoveList list;
         initMoveList(&list, p, nullptr, nullptr, NO_MOVE, true);
@@ -302,7 +303,7 @@ TEST(MoveGeneration, PiecesReachingSquareUseShiftsForPawnsAndSkipCaptures)
     };
     for (const Case& c : cases) {
         auto context = makeTestContext(c.fen);
-        EXPECT_EQ(getPiecesReachingSquare(&context->position, c.square, c.colour), c.expected)
+        EXPECT_EQ(getPiecesReachingSquare(&context->board.position, c.square, c.colour), c.expected)
             << c.fen << " square " << c.square;
     }
 }
@@ -352,7 +353,7 @@ TEST(MoveGeneration, CheckingMovesFindDirectDiscoveredAndCastlingChecks)
     };
     for (const Case& c : cases) {
         auto context = makeTestContext(c.fen);
-        Position* p = &context->position;
+        Position* p = &context->board.position;
         for (bool includeCaptures : {true, false}) {
             MoveList list;
             initCheckingMoveList(&list, p, nullptr);
@@ -379,7 +380,7 @@ TEST(MoveGeneration, PushesToTheSeventhLeaveOutHashMoveAndTriedKillers)
 {
     const char* fen = "4k3/4n3/1P2P2P/8/8/8/8/4K3 w - - 0 1";
     auto context = makeTestContext(fen);
-    Position* p = &context->position;
+    Position* p = &context->board.position;
     MoveList list;
     initMoveList(&list, p, nullptr, nullptr, NO_MOVE, false);
     generatePawnPushesToSeventh(&list);
@@ -401,7 +402,7 @@ TEST(MoveGeneration, PositionWithTheMostLegalMovesFitsTheStages)
 {
     // 218 legal moves for white, the most any position has.
     auto context = makeTestContext("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1");
-    Position* p = &context->position;
+    Position* p = &context->board.position;
     MoveList list;
     initMoveList(&list, p, nullptr, nullptr, NO_MOVE, false);
     const std::vector<Move> returned = drainMoveList(&list);

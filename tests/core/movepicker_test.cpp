@@ -44,16 +44,9 @@ Move killerWord(const char* name, int pieceCode) { return parseMoveName(name) | 
 
 } // namespace
 
-TEST(MovePicker, InitialiserWritesPlansAndOrderTables)
+TEST(MovePicker, InitialiserWritesOrderTables)
 {
     EXPECT_EQ(initialiseMoveGeneration(), 0);
-    const int sequence[27] = {0, 2, 4, 5, 6, 1, 0, 7, 1, 0, 2, 9, 1, 0, 3, 1,
-                              0, 2, 4, 8, 10, 6, 1, 0, 2, 8, 1};
-    for (int i = 0; i < 27; i++)
-        EXPECT_EQ(moveStageSequence[i], sequence[i]) << i;
-    const int starts[6] = {0, 6, 9, 13, 16, 23};
-    for (int i = 0; i < 6; i++)
-        EXPECT_EQ(movePlanStart[i], starts[i]);
     const int keys[16] = {0, 0, 0, 0, 6, 6, 4, 4, 2, 2, 3, 3, 1, 1, 5, 5};
     const int promotions[16] = {0, 0, 0, 0, 0, 0, -27996, -27996, -27998, -27998, -27997, -27997, 0, 0, 4000, 4000};
     for (int i = 0; i < 16; i++) {
@@ -65,7 +58,7 @@ TEST(MovePicker, InitialiserWritesPlansAndOrderTables)
 TEST(MovePicker, QuietMoveAndPromotionOrderHelpers)
 {
     auto context = makeTestContext("r3k3/1P6/8/3pP3/8/8/8/4K3 w - d6 0 1");
-    const Position* p = &context->position;
+    const Position* p = &context->board.position;
     struct Case {
         const char* move;
         bool quiet;
@@ -83,7 +76,7 @@ TEST(MovePicker, StandardPlanRunsHashGoodCapturesKillersQuietAndLosingCaptures)
     // e4xd5 and Nc3xd5 win or trade the knight; Rd1xd5 loses the rook to
     // e6xd5 and waits for the end.
     auto context = makeTestContext("6k1/8/4p3/3n4/4P3/2N5/8/3R2K1 w - - 0 1");
-    Position* p = &context->position;
+    Position* p = &context->board.position;
     std::vector<uint16_t> history(HISTORY_TABLE_SIZE, 0);
     history[getHistoryIndex(parseMoveName("d1d4"), p)] = 100;
     history[getHistoryIndex(parseMoveName("c3b5"), p)] = 900;  // a killer: returned once only
@@ -108,7 +101,7 @@ TEST(MovePicker, StandardPlanRunsHashGoodCapturesKillersQuietAndLosingCaptures)
 TEST(MovePicker, HashMoveComesFirstExactlyAsPassedAndNeverAgain)
 {
     auto context = makeTestContext("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-    Position* p = &context->position;
+    Position* p = &context->board.position;
     const Move hash = packMoveWithValue(E2, E4, 0, 1234);
     for (int plan = 0; plan < 2; plan++) {
         MoveList list;
@@ -128,7 +121,7 @@ TEST(MovePicker, HashMoveComesFirstExactlyAsPassedAndNeverAgain)
     // In check the evasion stage lifts the hash move to the front.
     auto check = makeTestContext("4k3/8/8/3pP3/4K3/8/8/8 w - d6 0 1");
     MoveList list;
-    initMoveList(&list, &check->position, nullptr, nullptr, parseMoveName("e4f3"), true);
+    initMoveList(&list, &check->board.position, nullptr, nullptr, parseMoveName("e4f3"), true);
     EXPECT_EQ(list.count, 0);
     const std::vector<Move> evasions = drainMoveList(&list);
     ASSERT_FALSE(evasions.empty());
@@ -143,7 +136,7 @@ TEST(MovePicker, StartPositionGivesTwentyQuietMovesThenEnds)
     Move killers[4] = {NO_MOVE, NO_MOVE, NO_MOVE, NO_MOVE};
     std::vector<uint16_t> history(HISTORY_TABLE_SIZE, 0);
     MoveList list;
-    initMoveList(&list, &context->position, killers, history.data(), NO_MOVE, false);
+    initMoveList(&list, &context->board.position, killers, history.data(), NO_MOVE, false);
     EXPECT_EQ(drainWithStages(&list),
               "quiet:g1h3:-24000 quiet:g1f3:-24000 quiet:b1c3:-24000 quiet:b1a3:-24000 "
               "quiet:h2h4:-24000 quiet:h2h3:-24000 quiet:g2g4:-24000 quiet:g2g3:-24000 "
@@ -193,7 +186,8 @@ TEST(MovePicker, KillerStageAcceptsOnlyPlayableQuietKillersOfTheSamePiece)
         auto context = makeTestContext(c.fen);
         Move killers[4] = {c.killers[0], c.killers[1], c.killers[2], c.killers[3]};
         MoveList list;
-        initMoveList(&list, &context->position, killers, nullptr, *c.hash ? parseMoveName(c.hash) : NO_MOVE, false);
+        initMoveList(&list, &context->board.position, killers, nullptr,
+                     *c.hash ? parseMoveName(c.hash) : NO_MOVE, false);
         std::string killerStage;
         std::vector<Move> all;
         Move move;
@@ -209,7 +203,8 @@ TEST(MovePicker, KillerStageAcceptsOnlyPlayableQuietKillersOfTheSamePiece)
         // Returned or not, each killer's move comes exactly as often as it is
         // pseudo-legal: a rejected killer still comes in its own stage.
         EXPECT_FALSE(hasRepeatedMove(all)) << c.fen << ": " << moveNames(all);
-        EXPECT_EQ(sortedMoveBits(all), sortedMoveBits(pseudoLegalMoves(&context->position))) << c.fen;
+        EXPECT_EQ(sortedMoveBits(all), sortedMoveBits(pseudoLegalMoves(&context->board.position)))
+            << c.fen;
     }
 }
 
@@ -235,9 +230,9 @@ TEST(MovePicker, CaptureSplitReturnsEvenTradesAtOnceAndDefersLosingOnes)
         MoveList list;
         const bool quiescence = std::string(c.plan) == "quiescence";
         if (quiescence)
-            initQuiescenceMoveList(&list, &context->position, nullptr, nullptr, -1, false);
+            initQuiescenceMoveList(&list, &context->board.position, nullptr, nullptr, -1, false);
         else
-            initMoveList(&list, &context->position, nullptr, nullptr, NO_MOVE, false);
+            initMoveList(&list, &context->board.position, nullptr, nullptr, NO_MOVE, false);
         std::string text = drainWithStages(&list);
         if (!quiescence) {
             // Only the captures and bad captures matter here.
@@ -260,30 +255,30 @@ TEST(MovePicker, CaptureSplitReturnsEvenTradesAtOnceAndDefersLosingOnes)
     // The standard plan returns the losing knight capture after every quiet move.
     auto context = makeTestContext("4k3/8/4p3/3p1n2/4P3/2N5/8/4K3 w - - 0 1");
     MoveList list;
-    initMoveList(&list, &context->position, nullptr, nullptr, NO_MOVE, false);
+    initMoveList(&list, &context->board.position, nullptr, nullptr, NO_MOVE, false);
     const std::vector<Move> moves = drainMoveList(&list);
     ASSERT_GE(moves.size(), 3u);
     EXPECT_EQ(moveName(moves[0]), "e4f5");
     EXPECT_EQ(moveName(moves[1]), "e4d5");
     EXPECT_EQ(moveName(moves.back()), "c3d5");
     for (size_t i = 2; i + 1 < moves.size(); i++)
-        EXPECT_TRUE(isQuietMove(moves[i], &context->position)) << moveName(moves[i]);
+        EXPECT_TRUE(isQuietMove(moves[i], &context->board.position)) << moveName(moves[i]);
 }
 
 TEST(MovePicker, UnderpromotionsComeOnlyInTheBadCaptureStage)
 {
     auto context = makeTestContext("4k3/1P6/8/8/8/8/8/4K3 w - - 0 1");
     MoveList list;
-    initMoveList(&list, &context->position, nullptr, nullptr, NO_MOVE, false);
+    initMoveList(&list, &context->board.position, nullptr, nullptr, NO_MOVE, false);
     const std::string standard = drainWithStages(&list);
     EXPECT_EQ(standard.substr(0, standard.find(' ')), "captures:b7b8q:4000");
     const std::string underpromotions = "bad:b7b8r:-27996 bad:b7b8b:-27997 bad:b7b8n:-27998";
     ASSERT_GT(standard.size(), underpromotions.size());
     EXPECT_EQ(standard.substr(standard.size() - underpromotions.size()), underpromotions);
     EXPECT_EQ(standard.find("b8r"), standard.size() - underpromotions.size() + 6);
-    initQuiescenceMoveList(&list, &context->position, nullptr, nullptr, -1, false);
+    initQuiescenceMoveList(&list, &context->board.position, nullptr, nullptr, -1, false);
     EXPECT_EQ(drainWithStages(&list), "qcaptures:b7b8q:4000");
-    initCheckingMoveList(&list, &context->position, nullptr);
+    initCheckingMoveList(&list, &context->board.position, nullptr);
     EXPECT_EQ(drainWithStages(&list).find("b8r"), std::string::npos);
 }
 
@@ -292,10 +287,10 @@ TEST(MovePicker, SafeQuietChecksSkipChecksThatLoseThePiece)
     // Ra8+ loses the rook to the knight; Rh8+ and Re1+ are safe.
     auto context = makeTestContext("4k3/8/1n6/8/8/8/8/R5KR w - - 0 1");
     MoveList list;
-    initQuiescenceMoveList(&list, &context->position, nullptr, nullptr, 0, false);
+    initQuiescenceMoveList(&list, &context->board.position, nullptr, nullptr, 0, false);
     EXPECT_EQ(drainWithStages(&list), "safechecks:h1h8:-24000 safechecks:a1e1:-24000");
     // The checking plan keeps the unsafe check.
-    initCheckingMoveList(&list, &context->position, nullptr);
+    initCheckingMoveList(&list, &context->board.position, nullptr);
     EXPECT_EQ(drainWithStages(&list), "checks:h1h8:-24000 checks:a1a8:-24000 checks:a1e1:-24000");
 }
 
@@ -304,14 +299,14 @@ TEST(MovePicker, ReducedPlanReturnsACheckingPushToTheSeventhTwice)
     auto context = makeTestContext("3k4/8/4P3/8/8/8/8/4K3 w - - 0 1");
     MoveList list;
     Move killers[4] = {NO_MOVE, NO_MOVE, NO_MOVE, NO_MOVE};
-    initReducedMoveList(&list, &context->position, killers, nullptr, NO_MOVE, false);
+    initReducedMoveList(&list, &context->board.position, killers, nullptr, NO_MOVE, false);
     EXPECT_EQ(drainWithStages(&list), "checks:e6e7:-24000 pushes:e6e7:-24000");
 }
 
 TEST(MovePicker, FinishedListsKeepReturningNoMove)
 {
     auto context = makeTestContext("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
-    Position* p = &context->position;
+    Position* p = &context->board.position;
     Move killers[4] = {NO_MOVE, NO_MOVE, NO_MOVE, NO_MOVE};
     for (int plan = 0; plan < 7; plan++) {
         MoveList list;

@@ -64,9 +64,9 @@ struct Walk {
 uint64_t pickerPerft(Walk* walk, int depth)
 {
     SearchContext* context = walk->context;
-    Position* p = &context->position;
-    const int ply = context->ply;
-    PlyRecord* record = &context->plyRecords[ply];
+    Position* p = &context->board.position;
+    const int ply = context->board.ply;
+    Move* killers = context->killerMoves[ply];
     const bool inCheck = !isNotInCheck(p);
 
     Move hashMove = NO_MOVE;
@@ -75,13 +75,13 @@ uint64_t pickerPerft(Walk* walk, int depth)
             hashMove = walk->seenAtPly[ply] & 0xffff;
         if (hashMove != NO_MOVE)
             walk->hashMovesPassed++;
-        record->killerMoves[2] = ply >= 2 ? context->plyRecords[ply - 2].killerMoves[0] : NO_MOVE;
-        record->killerMoves[3] = ply >= 2 ? context->plyRecords[ply - 2].killerMoves[1] : NO_MOVE;
+        killers[2] = ply >= 2 ? context->killerMoves[ply - 2][0] : NO_MOVE;
+        killers[3] = ply >= 2 ? context->killerMoves[ply - 2][1] : NO_MOVE;
     }
 
     MoveList list;
-    initMoveList(&list, p, walk->perturbed ? record->killerMoves : nullptr, walk->history, hashMove, inCheck);
-    savePlyState(context);
+    initMoveList(&list, p, walk->perturbed ? killers : nullptr, walk->history, hashMove, inCheck);
+    savePlyState(&context->board);
     uint64_t leaves = 0;
     int legalMoves = 0;
     Move newKiller = NO_MOVE;
@@ -89,23 +89,23 @@ uint64_t pickerPerft(Walk* walk, int depth)
     while ((move = getNextMove(&list)) != NO_MOVE) {
         if (moveStageSequence[list.stageIndex] == stageKillerMoves)
             walk->killersReturned++;
-        const int made = makeSearchMove(context, move);
+        const int made = makeSearchMove(&context->board, move);
         if (made < 0)
             continue;
-        if (made == MAKE_DONE && isPositionLegal(&context->position)) {
+        if (made == MAKE_DONE && isPositionLegal(&context->board.position)) {
             legalMoves++;
             leaves += depth > 1 ? pickerPerft(walk, depth - 1) : 1;
             // Every few legal moves, remember one for later nodes of this ply.
             if (walk->perturbed && (legalMoves % 3) == 1)
                 walk->seenAtPly[ply] = move;
         }
-        unmakeMove(context);
+        unmakeMove(&context->board);
         if (made == MAKE_DONE && isQuietMove(move, p) && (legalMoves % 4) == 2)
             newKiller = ((Move)p->board[getFromSquare(move)] << 16) | (move & 0xffff);
     }
     // Like the search, the node's killers change only once its list is done.
     if (walk->perturbed && newKiller != NO_MOVE)
-        addKillerMove(record->killerMoves, newKiller);
+        addKillerMove(killers, newKiller);
     return leaves;
 }
 
@@ -152,13 +152,13 @@ template <typename Visit> void walkPickerTree(SearchContext* context, int depth,
     visit(context);
     if (depth == 0)
         return;
-    Position* p = &context->position;
+    Position* p = &context->board.position;
     MoveList list;
     initMoveList(&list, p, nullptr, nullptr, NO_MOVE, !isNotInCheck(p));
     for (Move move : legalMovesOfList(context, &list)) {
-        makeMove(context, move);
+        makeMove(&context->board, move);
         walkPickerTree(context, depth - 1, visit);
-        unmakeMove(context);
+        unmakeMove(&context->board);
     }
 }
 
@@ -172,9 +172,9 @@ template <typename Visit> void visitSampledNodes(uint64_t sampleMask, Visit visi
         auto context = makeTestContext(record.fen.c_str());
         const int depth = depthWithin(record, SAMPLED_LEAF_LIMIT) - 1;
         walkPickerTree(context.get(), depth, [&](SearchContext* c) {
-            if ((c->position.hashValue & sampleMask) == 0) {
+            if ((c->board.position.hashValue & sampleMask) == 0) {
                 char fen[FEN_BUFFER_SIZE];
-                writeFen(&c->position, fen);
+                writeFen(&c->board.position, fen);
                 visit(c, std::string(fen));
             }
         });
@@ -217,7 +217,7 @@ TEST(PickerPerft, PlansReturnEachLegalMoveOnceAtSampledNodes)
     std::vector<uint16_t> history(HISTORY_TABLE_SIZE, 0);
     fillVariedHistory(history.data());
     visitSampledNodes(3, [&](SearchContext* c, const std::string& fen) {
-        Position* p = &c->position;
+        Position* p = &c->board.position;
         const bool inCheck = !isNotInCheck(p);
         const std::vector<Move> legal = legalMoveSet(p);
         visited++;
@@ -272,7 +272,7 @@ TEST(PickerPerft, CheckingGeneratorFindsEveryCheckOfPiecesAndPushes)
 {
     int visited = 0, withChecks = 0;
     visitSampledNodes(0, [&](SearchContext* c, const std::string& fen) {
-        Position* p = &c->position;
+        Position* p = &c->board.position;
         visited++;
         for (bool includeCaptures : {true, false}) {
             MoveList list;

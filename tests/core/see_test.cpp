@@ -208,8 +208,10 @@ TEST(StaticExchange, KnownExchangeValues)
         std::memset(context.get(), 0, sizeof(SearchContext));
         ASSERT_EQ(setContextFromFen(context.get(), c.fen), 0) << c.fen;
         Move move = parseMoveName(c.move);
-        EXPECT_EQ(exchangeValueRestoring(&context->position, move), c.value) << c.fen << " " << c.move;
-        EXPECT_EQ(bruteExchangeOfMove(&context->position, move), c.value) << "brute: " << c.fen;
+        EXPECT_EQ(exchangeValueRestoring(&context->board.position, move), c.value)
+            << c.fen << " " << c.move;
+        EXPECT_EQ(bruteExchangeOfMove(&context->board.position, move), c.value)
+            << "brute: " << c.fen;
     }
 }
 
@@ -238,7 +240,7 @@ TEST(StaticExchange, AgreesWithBruteForceOnRandomSmallPositions)
         if (setContextFromFen(context.get(), fen.c_str()) != 0)
             continue;
         positions++;
-        Position* p = &context->position;
+        Position* p = &context->board.position;
         Move moves[PERFT_MOVE_CAPACITY];
         int n = generateCandidateMoves(p, moves);
         for (int i = 0; i < n; i++) {
@@ -264,7 +266,7 @@ TEST(StaticExchange, AgreesWithBruteForceOnPerftRoots)
     std::memset(context.get(), 0, sizeof(SearchContext));
     for (const PerftRecord& record : readPerftRecords()) {
         ASSERT_EQ(setContextFromFen(context.get(), record.fen.c_str()), 0);
-        Position* p = &context->position;
+        Position* p = &context->board.position;
         Move moves[PERFT_MOVE_CAPACITY];
         int n = generateCandidateMoves(p, moves);
         for (int i = 0; i < n; i++)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "build_budget.h"
@@ -114,8 +115,8 @@ struct AdjustmentCase {
 
 TEST(MaterialAdjustment, PawnCountsPairsAndRedundantMajors)
 {
-    const int pairOpening = valueBishopPairOpening.load();
-    const int pairEndgame = valueBishopPairEndgame.load();
+    const int pairOpening = defaultEvaluationSettings.bishopPairOpening;
+    const int pairEndgame = defaultEvaluationSettings.bishopPairEndgame;
     const AdjustmentCase cases[] = {
         {"4k3/pppppppp/8/8/8/8/PPPPPPPP/RN2K1NR w - - 0 1", 12 - 66 - 10, 84 - 18 - 42,
          "two knights and two rooks with eight pawns"},
@@ -135,20 +136,33 @@ TEST(MaterialAdjustment, PawnCountsPairsAndRedundantMajors)
     }
 }
 
-TEST(MaterialAdjustment, BishopPairOptionsAreReadAtEveryCall)
+TEST(MaterialAdjustment, BishopPairValuesAreTheThreadsSettingsAtEveryCall)
 {
     Position position;
     ASSERT_TRUE(setTestPosition(&position, "4k3/8/8/8/8/8/8/2B1KB2 w - - 0 1"));
-    const int savedOpening = valueBishopPairOpening.load();
-    const int savedEndgame = valueBishopPairEndgame.load();
-    valueBishopPairOpening.store(100);
-    valueBishopPairEndgame.store(-7);
-    const PackedScore changed = getMaterialAdjustment(&position);
-    valueBishopPairOpening.store(savedOpening);
-    valueBishopPairEndgame.store(savedEndgame);
-    EXPECT_EQ(getOpeningValue(changed), 100);
-    EXPECT_EQ(getEndgameValue(changed), -7);
-    EXPECT_EQ(getMaterialAdjustment(&position), packScore(savedOpening, savedEndgame));
+    const PackedScore defaults = packScore(defaultEvaluationSettings.bishopPairOpening,
+                                           defaultEvaluationSettings.bishopPairEndgame);
+    EXPECT_EQ(getMaterialAdjustment(&position), defaults);
+    const EvaluationSettings changed = {100, -7};
+    setThreadEvaluationSettings(&changed);
+    const PackedScore withChanged = getMaterialAdjustment(&position);
+    // Another thread evaluates with its own settings, the defaults until it
+    // sets others, and its settings do not reach this thread.
+    PackedScore otherBefore = 0, otherAfter = 0;
+    std::thread other([&] {
+        otherBefore = getMaterialAdjustment(&position);
+        const EvaluationSettings own = {50, 61};
+        setThreadEvaluationSettings(&own);
+        otherAfter = getMaterialAdjustment(&position);
+    });
+    other.join();
+    const PackedScore stillChanged = getMaterialAdjustment(&position);
+    setThreadEvaluationSettings(&defaultEvaluationSettings);
+    EXPECT_EQ(withChanged, packScore(100, -7));
+    EXPECT_EQ(stillChanged, packScore(100, -7));
+    EXPECT_EQ(otherBefore, defaults);
+    EXPECT_EQ(otherAfter, packScore(50, 61));
+    EXPECT_EQ(getMaterialAdjustment(&position), defaults);
 }
 
 TEST(Evaluation, StartPositionIsWorthTheTempoForEitherSide)

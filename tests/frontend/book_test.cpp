@@ -107,8 +107,8 @@ TEST_F(BookFiles, CountersAddOneGameAndTheMoverResult)
 {
     auto start = makeTestContext("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     auto afterE4 = makeTestContext("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
-    const Position& white = start->position;
-    const Position& black = afterE4->position;
+    const Position& white = start->board.position;
+    const Position& black = afterE4->board.position;
     Move e4 = parseMoveName("e2e4");
     Move c5 = parseMoveName("c7c5");
     build([&](BookBuilder* builder) {
@@ -185,7 +185,7 @@ TEST_F(BookFiles, CollidingKeysChainThroughOverflowSlots)
 TEST_F(BookFiles, MovesOfOnePositionAreChained)
 {
     auto start = makeTestContext("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-    const Position& position = start->position;
+    const Position& position = start->board.position;
     build([&](BookBuilder* builder) {
         updateBookMove(builder, &position, parseMoveName("e2e4"), bookWhiteWon);
         updateBookMove(builder, &position, parseMoveName("d2d4"), bookBlackWon);

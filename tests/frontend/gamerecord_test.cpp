@@ -36,7 +36,7 @@ std::string currentFen(const GameRecord* record)
     SearchContext context;
     EXPECT_EQ(setContextFromGame(&context, record), 0);
     char fen[FEN_BUFFER_SIZE];
-    writeFen(&context.position, fen);
+    writeFen(&context.board.position, fen);
     return fen;
 }
 
@@ -123,7 +123,7 @@ TEST(GameRecord, IllegalMovesAreRefusedAndLeaveTheRecordUnchanged)
         std::vector<Move> legal(PERFT_MOVE_CAPACITY);
         SearchContext context;
         ASSERT_EQ(setContextFromGame(&context, &record), 0);
-        ASSERT_GT(generateLegalMoves(&context.position, legal.data()), 0) << c.fen;
+        ASSERT_GT(generateLegalMoves(&context.board.position, legal.data()), 0) << c.fen;
         EXPECT_EQ(appendGameMove(&record, parseMove(c.move)), -1) << c.fen << " " << c.move;
         EXPECT_EQ(record.firstNode, nullptr);
         EXPECT_EQ(record.lastNode, nullptr);
@@ -171,8 +171,8 @@ TEST(GameRecord, AcceptedMovesMatchPublishedMoveCounts)
         ASSERT_EQ(setContextFromGame(&context, &record), 0) << records[r].fen;
         uint64_t accepted = 0;
         for (int from = 0; from < 64; from++) {
-            int piece = context.position.board[from];
-            if (piece == NO_PIECE || colourOf(piece) != context.position.activeColor)
+            int piece = context.board.position.board[from];
+            if (piece == NO_PIECE || colourOf(piece) != context.board.position.activeColor)
                 continue;
             for (int to = 0; to < 64; to++) {
                 for (char letter : promotions) {
@@ -246,7 +246,7 @@ TEST(GameRecord, NodesStartEmptyAndPromotionsKeepTheWhitePieceCode)
         // The black pawn became a black piece.
         SearchContext context;
         ASSERT_EQ(setContextFromGame(&context, &record), 0);
-        EXPECT_EQ(context.position.board[A1], p.code + BLACK);
+        EXPECT_EQ(context.board.position.board[A1], p.code + BLACK);
         releaseGameRecord(&record);
         setFen(&record, "4k3/8/8/8/8/8/p7/4K3 b - - 0 1");
     }

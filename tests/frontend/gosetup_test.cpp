@@ -29,7 +29,7 @@ uint64_t keyOfFen(const char* fen)
 {
     SearchContext context;
     EXPECT_EQ(setContextFromFen(&context, fen), 0) << fen;
-    return context.position.hashValue;
+    return context.board.position.hashValue;
 }
 
 std::string fenOf(const Position* p)
@@ -85,16 +85,16 @@ TEST(GoSetup, GameWithoutMovesGivesItsStartingPosition)
     clearRecord(&record);
     SearchContext context;
     ASSERT_EQ(setContextFromGame(&context, &record), 0);
-    EXPECT_EQ(fenOf(&context.position), START_POSITION_FEN);
+    EXPECT_EQ(fenOf(&context.board.position), START_POSITION_FEN);
     EXPECT_EQ(fenOf(&context.rootPosition), START_POSITION_FEN);
     strcpy(record.tagValues[fenTag], "8/8/8/4k3/8/8/8/4K2R b K - 7 40");
     strcpy(record.tagValues[setUpTag], "1");
     ASSERT_EQ(setContextFromGame(&context, &record), 0);
-    EXPECT_EQ(fenOf(&context.position), "8/8/8/4k3/8/8/8/4K2R b K - 7 40");
+    EXPECT_EQ(fenOf(&context.board.position), "8/8/8/4k3/8/8/8/4K2R b K - 7 40");
     // A FEN that cannot be searched is refused and the context kept.
     strcpy(record.tagValues[fenTag], "8/8/8/8/8/8/8/8 w - - 0 1");
     EXPECT_EQ(setContextFromGame(&context, &record), -1);
-    EXPECT_EQ(fenOf(&context.position), "8/8/8/4k3/8/8/8/4K2R b K - 7 40");
+    EXPECT_EQ(fenOf(&context.board.position), "8/8/8/4k3/8/8/8/4K2R b K - 7 40");
 }
 
 TEST(GoSetup, RootIsThePositionAfterTheLastMoveWithItsKeyAndMoveNumber)
@@ -106,17 +106,19 @@ TEST(GoSetup, RootIsThePositionAfterTheLastMoveWithItsKeyAndMoveNumber)
     appendMoves(&record, {"g1f3"});
     SearchContext context;
     ASSERT_EQ(setContextFromGame(&context, &record), 0);
-    EXPECT_EQ(fenOf(&context.position), "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq - 1 1");
-    EXPECT_EQ(context.ply, 0);
+    EXPECT_EQ(fenOf(&context.board.position),
+              "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq - 1 1");
+    EXPECT_EQ(context.board.ply, 0);
     EXPECT_EQ(context.nodeCount, 0);
-    EXPECT_EQ(context.rootPosition.hashValue, context.position.hashValue);
-    EXPECT_EQ(context.position.hashValue,
+    EXPECT_EQ(context.rootPosition.hashValue, context.board.position.hashValue);
+    EXPECT_EQ(context.board.position.hashValue,
               keyOfFen("rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq - 1 1"));
     // After black's move the full-move number goes up.
     appendMoves(&record, {"g8f6"});
     ASSERT_EQ(setContextFromGame(&context, &record), 0);
-    EXPECT_EQ(fenOf(&context.position), "rnbqkb1r/pppppppp/5n2/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - 2 2");
-    EXPECT_EQ(context.position.moveNumber, record.lastNode->positionBefore.moveNumber + 1);
+    EXPECT_EQ(fenOf(&context.board.position),
+              "rnbqkb1r/pppppppp/5n2/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - 2 2");
+    EXPECT_EQ(context.board.position.moveNumber, record.lastNode->positionBefore.moveNumber + 1);
     EXPECT_EQ(context.drawValue[WHITE], 0);
     EXPECT_EQ(context.drawValue[BLACK], 0);
     releaseGameRecord(&record);
@@ -133,11 +135,11 @@ TEST(GoSetup, FullMoveNumberFromTheFenStaysInRangeAfterBlackMoves)
     appendMoves(&record, {"e8d7"});
     SearchContext context;
     ASSERT_EQ(setContextFromGame(&context, &record), 0);
-    EXPECT_EQ(context.position.moveNumber, 2147483647);
-    EXPECT_EQ(fenOf(&context.position), "8/3k4/8/8/8/8/8/4K3 w - - 1 2147483647");
+    EXPECT_EQ(context.board.position.moveNumber, 2147483647);
+    EXPECT_EQ(fenOf(&context.board.position), "8/3k4/8/8/8/8/8/4K3 w - - 1 2147483647");
     appendMoves(&record, {"e1e2", "d7e7"});
     ASSERT_EQ(setContextFromGame(&context, &record), 0);
-    EXPECT_EQ(context.position.moveNumber, 2147483647);
+    EXPECT_EQ(context.board.position.moveNumber, 2147483647);
     releaseGameRecord(&record);
 }
 
@@ -150,16 +152,16 @@ TEST(GoSetup, KeyHistoryHoldsTheLastHundredPositionsBeforeTheRoot)
         clearRecord(&record);
         appendMoves(&record, {"g1f3", "g8f6", "b1c3"});
         SearchContext context;
-        for (uint64_t& key : context.keyHistory)
+        for (uint64_t& key : context.board.keyHistory)
             key = MARK;
         ASSERT_EQ(setContextFromGame(&context, &record), 0);
-        EXPECT_EQ(context.keyHistory[97], keyOfFen(START_POSITION_FEN));
-        EXPECT_EQ(context.keyHistory[98],
+        EXPECT_EQ(context.board.keyHistory[97], keyOfFen(START_POSITION_FEN));
+        EXPECT_EQ(context.board.keyHistory[98],
                   keyOfFen("rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq - 1 1"));
-        EXPECT_EQ(context.keyHistory[99],
+        EXPECT_EQ(context.board.keyHistory[99],
                   keyOfFen("rnbqkb1r/pppppppp/5n2/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - 2 2"));
         for (int i = 0; i < 97; i++)
-            EXPECT_EQ(context.keyHistory[i], MARK) << i;
+            EXPECT_EQ(context.board.keyHistory[i], MARK) << i;
         releaseGameRecord(&record);
     }
     // 150 moves of knights going out and back: entry i holds the position
@@ -179,9 +181,9 @@ TEST(GoSetup, KeyHistoryHoldsTheLastHundredPositionsBeforeTheRoot)
         SearchContext context;
         ASSERT_EQ(setContextFromGame(&context, &record), 0);
         for (int i = 0; i < 100; i++)
-            EXPECT_EQ(context.keyHistory[i], cycle[(50 + i) % 4]) << i;
-        EXPECT_EQ(context.position.hashValue, cycle[150 % 4]);
-        EXPECT_EQ(context.position.moveNumber, 76);
+            EXPECT_EQ(context.board.keyHistory[i], cycle[(50 + i) % 4]) << i;
+        EXPECT_EQ(context.board.position.hashValue, cycle[150 % 4]);
+        EXPECT_EQ(context.board.position.moveNumber, 76);
         releaseGameRecord(&record);
     }
 }

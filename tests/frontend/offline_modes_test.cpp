@@ -201,8 +201,8 @@ uint64_t keyAfter(std::initializer_list<const char*> moves)
 {
     auto context = makeTestContext("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     for (const char* move : moves)
-        EXPECT_EQ(makeMove(context.get(), parseMoveName(move)), 0) << move;
-    return context->position.hashValue;
+        EXPECT_EQ(makeMove(&context->board, parseMoveName(move)), 0) << move;
+    return context->board.position.hashValue;
 }
 
 } // namespace

@@ -146,10 +146,10 @@ TEST(PgnSanWriting, MovesGetTheirSan)
     };
     for (const Case& c : cases) {
         auto context = sanContext(c.fen);
-        Position before = context->position;
+        Position before = context->board.position;
         EXPECT_EQ(sanOf(context.get(), parseCoordinateMove(c.move)), c.san) << c.fen << " " << c.move;
-        EXPECT_EQ(memcmp(&before, &context->position, sizeof(Position)), 0) << c.move;
-        EXPECT_EQ(context->ply, 0);
+        EXPECT_EQ(memcmp(&before, &context->board.position, sizeof(Position)), 0) << c.move;
+        EXPECT_EQ(context->board.ply, 0);
     }
 }
 
@@ -173,14 +173,14 @@ TEST(PgnSanWriting, SanOfEveryMoveOfThePerftPositionsReadsBack)
         auto context = sanContext(record.fen.c_str());
         walkLegalTree(context.get(), 1, [&](SearchContext* node, int) {
             Move moves[PERFT_MOVE_CAPACITY];
-            int count = generateLegalMoves(&node->position, moves);
+            int count = generateLegalMoves(&node->board.position, moves);
             std::vector<std::string> sans;
             SearchContext* writer = node;
-            int ply = writer->ply;
+            int ply = writer->board.ply;
             for (int i = 0; i < count; i++) {
                 std::string san = sanOf(writer, moves[i]);
-                ASSERT_EQ(writer->ply, ply);
-                Move back = parseSanMove(san.c_str(), &node->position);
+                ASSERT_EQ(writer->board.ply, ply);
+                Move back = parseSanMove(san.c_str(), &node->board.position);
                 ASSERT_TRUE(isSameMove(back, moves[i])) << record.fen << ": " << san;
                 for (const std::string& other : sans)
                     ASSERT_NE(other, san) << record.fen;
@@ -348,11 +348,11 @@ TEST(PgnExtract, WritesTheSameSanForEveryMoveOfThePerftPositions)
         auto context = sanContext(record.fen.c_str());
         walkLegalTree(context.get(), 1, [&](SearchContext* node, int) {
             Move moves[PERFT_MOVE_CAPACITY];
-            int count = generateLegalMoves(&node->position, moves);
+            int count = generateLegalMoves(&node->board.position, moves);
             if (count == 0)
                 return;
             char fen[128];
-            writeFen(&node->position, fen);
+            writeFen(&node->board.position, fen);
             std::vector<std::string> sans;
             std::string line;
             for (int i = 0; i < count; i++) {

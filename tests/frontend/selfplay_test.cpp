@@ -45,7 +45,7 @@ bool startPlayer(Player* player, const std::string& directory)
 // How a game ended.
 std::string getGameEnd(const TrackedPosition* game, const std::map<uint64_t, int>& seen, int plies)
 {
-    const Position* p = &game->context->position;
+    const Position* p = &game->context->board.position;
     if (countLegalMoves(game) == 0)
         return isNotInCheck(p) ? "stalemate" : p->activeColor == WHITE ? "black mates" : "white mates";
     if (p->halfMoveClock >= 100)
@@ -73,7 +73,7 @@ TEST(SelfPlay, ShortGamesOfLegalMovesAnsweredInTime)
         TrackedPosition game;
         ASSERT_TRUE(setTrackedPosition(&game, fen));
         std::map<uint64_t, int> seen;
-        seen[game.context->position.hashValue] = 1;
+        seen[game.context->board.position.hashValue] = 1;
         std::string moves;
         for (Player& player : players)
             ASSERT_TRUE(sendUciLine(&player.engine, "ucinewgame"));
@@ -94,7 +94,7 @@ TEST(SelfPlay, ShortGamesOfLegalMovesAnsweredInTime)
             Move move = findLegalMove(&game, best);
             ASSERT_NE(move, NO_MOVE) << position << " answered " << best;
             playTrackedMove(&game, move);
-            seen[game.context->position.hashValue]++;
+            seen[game.context->board.position.hashValue]++;
             moves += " " + best;
             plies++;
         }

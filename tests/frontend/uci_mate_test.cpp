@@ -153,7 +153,7 @@ TEST_F(UciMateProgram, WithoutMateTheAnswerIsStillALegalMove)
         ASSERT_GE(lines.size(), 2u) << test.fen;
         auto context = makeTestContext(test.fen);
         std::string played = playedMove(lines.back());
-        EXPECT_TRUE(isMoveLegal(&context->position, parseCoordinateMove(played.c_str())))
+        EXPECT_TRUE(isMoveLegal(&context->board.position, parseCoordinateMove(played.c_str())))
             << test.fen << ": " << lines.back();
         EXPECT_TRUE(startsWith(scoreOf(lines[lines.size() - 2]), "cp ")) << lines[lines.size() - 2];
     }
@@ -186,7 +186,8 @@ TEST_F(UciMateProgram, StopIsreadyGoAndQuitAreAnsweredWhileAMateSearchRuns)
     ASSERT_TRUE(readUntilBestmove(&engine, &lines));
     auto context = makeTestContext(BUSY_FEN);
     std::string played = playedMove(lines.back());
-    EXPECT_TRUE(isMoveLegal(&context->position, parseCoordinateMove(played.c_str()))) << lines.back();
+    EXPECT_TRUE(isMoveLegal(&context->board.position, parseCoordinateMove(played.c_str())))
+        << lines.back();
 
     // A new "go" ends the running one: two bestmoves.
     ASSERT_TRUE(sendUciLine(&engine, "go mate 12"));
@@ -256,9 +257,9 @@ TEST_F(UciMateTask, SearchAfterAMateTaskStartsFromAClearedTable)
     // The key of a position the mate search stores: after the first legal move.
     auto context = makeTestContext(fen);
     Move legal[PERFT_MOVE_CAPACITY];
-    ASSERT_GT(generateLegalMoves(&context->position, legal), 0);
-    makeMove(context.get(), legal[0]);
-    uint64_t key = context->position.hashValue;
+    ASSERT_GT(generateLegalMoves(&context->board.position, legal), 0);
+    makeMove(&context->board, legal[0]);
+    uint64_t key = context->board.position.hashValue;
 
     run({std::string("position fen ") + fen, "go mate 3"});
     HashEntry found;

@@ -67,8 +67,8 @@ std::vector<std::string> splitLines(const std::string& text)
 
 class SearchReports : public testing::Test {
 protected:
-    void SetUp() override { initialiseXboard(); }
-    void TearDown() override { initialiseXboard(); }
+    void SetUp() override { initialiseUci(); }
+    void TearDown() override { initialiseUci(); }
     std::vector<std::string> run(const std::function<void()>& action)
     {
         return splitLines(captureOutput(action).standardOutput);
@@ -188,8 +188,8 @@ TEST_F(SearchReports, PonderMoveIsDroppedWhenMissingOrIllegalAfterTheBestMove)
             EXPECT_EQ(protocolState.ponderMove, NO_MOVE);
         }
         // The searched context is left as it was.
-        EXPECT_EQ(context.ply, 0);
-        EXPECT_EQ(context.position.hashValue, context.rootPosition.hashValue);
+        EXPECT_EQ(context.board.ply, 0);
+        EXPECT_EQ(context.board.position.hashValue, context.rootPosition.hashValue);
     }
 }
 
@@ -240,8 +240,6 @@ TEST_F(SearchReports, EventsPrintTheirLinesAfterTheirDelays)
         {rootMoveStarted, 300, 0, {}, 0},
         {rootMoveStarted, 600, 0, {current}, 0},
         {newBestMove, 10, 0, {pv + "10 nodes 987654 pv d2d4 d7d5 score cp 12 tbhits 3"}, 1},
-        {pvRequested, 200, 0, {}, 0},
-        {pvRequested, 260, 0, {pv + "260 nodes"}, 1},
         {periodicUpdate, 100, 0, {"info time 100 nodes "}, 0},
         {periodicUpdate, 300, 0, {"info time 300 nodes ", pv + "300 nodes"}, 1},
         {periodicUpdate, 700, 0, {"info time 700 nodes ", current, pv + "700 nodes"}, 1},

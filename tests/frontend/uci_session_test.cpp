@@ -55,7 +55,7 @@ std::string gameFen()
     SearchContext context;
     EXPECT_EQ(setContextFromGame(&context, &protocolState.currentGame), 0);
     char fen[FEN_BUFFER_SIZE];
-    writeFen(&context.position, fen);
+    writeFen(&context.board.position, fen);
     return fen;
 }
 
@@ -316,7 +316,7 @@ TEST_F(UciCommands, RejectedPositionLinesLeaveTheGameAsItWas)
         hugeFen.c_str(),
     };
     handle("position startpos moves g1f3 g8f6");
-    newGameRequested = 0;
+    protocolSearchTask.newGameRequested = 0;
     for (const char* line : lines) {
         SCOPED_TRACE(std::string(line).substr(0, 80));
         std::string before = log();
@@ -324,7 +324,7 @@ TEST_F(UciCommands, RejectedPositionLinesLeaveTheGameAsItWas)
         EXPECT_EQ(gameMoves(), (std::vector<std::string>{"g1f3", "g8f6"}));
         EXPECT_STREQ(protocolState.currentGame.tagValues[setUpTag], "");
         EXPECT_EQ(previousMoveCount, 2);
-        EXPECT_EQ(newGameRequested, 0);
+        EXPECT_EQ(protocolSearchTask.newGameRequested, 0);
         // One "###" line in the log tells why.
         std::string added = log().substr(before.size());
         EXPECT_EQ(countLines(added, "###"), 2) << added.substr(0, 200);
@@ -350,17 +350,17 @@ TEST_F(UciCommands, FewerMovesThanBeforeRequestANewGame)
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.line);
-        newGameRequested = 0;
+        protocolSearchTask.newGameRequested = 0;
         protocolTemplateContext.expectedValue = 77;
         handle(step.line);
         EXPECT_EQ(previousMoveCount, step.expectedCount);
-        EXPECT_EQ(newGameRequested != 0, step.newGame);
+        EXPECT_EQ(protocolSearchTask.newGameRequested != 0, step.newGame);
         EXPECT_EQ(protocolTemplateContext.expectedValue, step.newGame ? 0 : 77);
     }
-    newGameRequested = 0;
+    protocolSearchTask.newGameRequested = 0;
     protocolTemplateContext.expectedValue = 77;
     EXPECT_EQ(handle("ucinewgame"), "");
-    EXPECT_EQ(newGameRequested, 1);
+    EXPECT_EQ(protocolSearchTask.newGameRequested, 1);
     EXPECT_EQ(protocolTemplateContext.expectedValue, 0);
 }
 
@@ -370,8 +370,7 @@ TEST_F(UciCommands, OptionsAreClampedAndStored)
     memcpy(savedTable, pieceSquareTable, sizeof savedTable);
     int32_t savedValues[16];
     memcpy(savedValues, pieceValue, sizeof savedValues);
-    const int32_t savedQueen = valueQueenOpening;
-    const int32_t savedPawnEndgame = valuePawnEndgame;
+    const EngineOptions savedOptions = engineOptions;
 
     const struct {
         const char* line;
@@ -406,13 +405,14 @@ TEST_F(UciCommands, OptionsAreClampedAndStored)
         SCOPED_TRACE(c.line);
         EXPECT_EQ(handle(c.line), "");
         std::string option = c.option;
-        int actual = option == "threat"        ? threatLimit.load()
+        const EngineOptions& o = engineOptions;
+        int actual = option == "threat"        ? o.search.threatLimit
                      : option == "threads"     ? numberOfThreads
-                     : option == "queen"       ? valueQueenOpening
-                     : option == "pawnEndgame" ? valuePawnEndgame
-                     : option == "pairOpening" ? valueBishopPairOpening.load()
-                     : option == "pairEndgame" ? valueBishopPairEndgame.load()
-                     : option == "cache"       ? tablebaseCacheSizeOption
+                     : option == "queen"       ? o.pieceValues.queenOpening
+                     : option == "pawnEndgame" ? o.pieceValues.pawnEndgame
+                     : option == "pairOpening" ? o.search.evaluation.bishopPairOpening
+                     : option == "pairEndgame" ? o.search.evaluation.bishopPairEndgame
+                     : option == "cache"       ? o.tablebaseCacheSizeMb
                                                : sharedHashTable.sizeExponent;
         EXPECT_EQ(actual, c.expected);
     }
@@ -422,10 +422,10 @@ TEST_F(UciCommands, OptionsAreClampedAndStored)
 
     // The path keeps the first token.
     handle("setoption name NalimovPath value /tb/one /tb/two");
-    EXPECT_STREQ(tablebasePathOption, "/tb/one");
+    EXPECT_STREQ(engineOptions.tablebasePath, "/tb/one");
 
     // Malformed lines and unknown names change nothing.
-    threatLimit = 321;
+    engineOptions.search.threatLimit = 321;
     const char* ignored[] = {
         "setoption name value 5", "setoption value 5", "setoption name Threat Limit",
         "setoption name Threat Limit  value 5", "setoption name threat limit value 5",
@@ -433,15 +433,11 @@ TEST_F(UciCommands, OptionsAreClampedAndStored)
         "setoption", "setoption name  value 5"};
     for (const char* line : ignored) {
         EXPECT_EQ(handle(line), "") << line;
-        EXPECT_EQ(threatLimit, 321) << line;
+        EXPECT_EQ(engineOptions.search.threatLimit, 321) << line;
     }
 
     // Back to the start-up values.
-    valueQueenOpening = savedQueen;
-    valuePawnEndgame = savedPawnEndgame;
-    valueBishopPairOpening = defaultValueBishopPairOpening;
-    valueBishopPairEndgame = defaultValueBishopPairEndgame;
-    threatLimit = 90;
+    engineOptions = savedOptions;
     setThreadCount(1);
     setHashTableSize(&sharedHashTable, 18);
     clearHashTable(&sharedHashTable);
@@ -525,16 +521,42 @@ TEST_F(UciCommands, GoSetsTheTemplateAndTheTask)
         EXPECT_EQ(protocolTemplateContext.ponderMode, c.ponder);
         EXPECT_EQ(protocolSearchTask.templateContext, &protocolTemplateContext);
         EXPECT_EQ(protocolTemplateContext.eventHandler, &handleSearchEvent);
+        EXPECT_EQ(protocolTemplateContext.collectLines, 1);
         EXPECT_EQ(protocolTemplateContext.drawValue[WHITE], 0);
         EXPECT_EQ(protocolTemplateContext.drawValue[BLACK], 0);
-        EXPECT_EQ(protocolState.colourToMove, protocolTemplateContext.position.activeColor);
+        EXPECT_EQ(protocolState.colourToMove, protocolTemplateContext.board.position.activeColor);
         // The template holds the game's position.
         char fen[FEN_BUFFER_SIZE];
-        writeFen(&protocolTemplateContext.position, fen);
+        writeFen(&protocolTemplateContext.board.position, fen);
         EXPECT_EQ(std::string(fen), gameFen());
         stopSearch();
         waitForSearchThreads();
     }
+}
+
+TEST_F(UciCommands, GoHandsTheSearchOptionsAndANewGameToEveryThread)
+{
+    const EngineOptions savedOptions = engineOptions;
+    handle("setoption name Threat Limit value 250");
+    handle("setoption name Value Bishop pair Opening value 56");
+    handle("setoption name Value Bishop pair Endgame value 61");
+    handle("setoption name Number Of Threads value 2");
+    handle("position startpos");
+    handle("ucinewgame");
+    EXPECT_EQ(protocolSearchTask.newGameRequested, 1);
+    handle("go infinite");
+    // The new game was consumed before the threads started.
+    EXPECT_EQ(protocolSearchTask.newGameRequested, 0);
+    for (const SearchContext* context : {&protocolTemplateContext, &searchThreadContexts[0],
+                                         &searchThreadContexts[1]}) {
+        EXPECT_EQ(context->settings.threatLimit, 250);
+        EXPECT_EQ(context->settings.evaluation.bishopPairOpening, 56);
+        EXPECT_EQ(context->settings.evaluation.bishopPairEndgame, 61);
+    }
+    handle("stop");
+    waitForSearchThreads();
+    engineOptions = savedOptions;
+    setThreadCount(1);
 }
 
 TEST_F(UciCommands, GoReadsBothClocksWithMovesToGoFromTheMoveNumber)

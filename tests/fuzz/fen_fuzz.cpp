@@ -57,25 +57,26 @@ int evaluate(SearchContext* context)
 {
     EvaluationState state;
     std::memset(&state, 0, sizeof state);
-    return evaluatePosition(&context->position, &state, context->pawnHashTable, context->evalHashTable);
+    return evaluatePosition(&context->board.position, &state, context->pawnHashTable,
+                            context->evalHashTable);
 }
 
 // Every legal move made and taken back; the position must come back whole,
 // and the position after the move must evaluate without fault.
 void walkMoves(SearchContext* context)
 {
-    Position before = context->position;
+    Position before = context->board.position;
     MoveList picker;
-    initMoveList(&picker, &context->position, nullptr, nullptr, NO_MOVE, false);
+    initMoveList(&picker, &context->board.position, nullptr, nullptr, NO_MOVE, false);
     for (Move move = getNextMove(&picker); move != NO_MOVE; move = getNextMove(&picker)) {
-        if (!isMoveLegal(&context->position, move))
+        if (!isMoveLegal(&context->board.position, move))
             continue;
-        makeMove(context, move);
+        makeMove(&context->board, move);
         evaluate(context);
         char fen[FEN_BUFFER_SIZE];
-        writeFen(&context->position, fen);
-        unmakeMove(context);
-        if (!isSamePosition(&before, &context->position))
+        writeFen(&context->board.position, fen);
+        unmakeMove(&context->board);
+        if (!isSamePosition(&before, &context->board.position))
             std::abort();
     }
 }
@@ -108,10 +109,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     evaluate(&context);
     // 4. Written back and read again: the same position.
     char fen[FEN_BUFFER_SIZE];
-    writeFen(&context.position, fen);
+    writeFen(&context.board.position, fen);
     static SearchContext again;
     std::memset(&again, 0, sizeof again);
-    if (setContextFromFen(&again, fen) != 0 || !isSamePosition(&context.position, &again.position))
+    if (setContextFromFen(&again, fen) != 0 ||
+        !isSamePosition(&context.board.position, &again.board.position))
         std::abort();
     return 0;
 }

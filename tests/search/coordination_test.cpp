@@ -56,13 +56,14 @@ protected:
         reportingThreads = 0;
         finishedBestMove = NO_MOVE;
         ASSERT_EQ(setContextFromFen(&templateContext, MIDDLEGAME_FEN), 0);
-        std::memset(templateContext.keyHistory, 0, sizeof templateContext.keyHistory);
+        std::memset(templateContext.board.keyHistory, 0, sizeof templateContext.board.keyHistory);
         templateContext.targetTime = 0;
         templateContext.maximumTime = 0;
         templateContext.ponderMode = 0;
         templateContext.stopRequested = 0;
         templateContext.expectedValue = 0;
         templateContext.eventHandler = countingHandler;
+        templateContext.collectLines = 1;
         templateContext.threadIndex = 77;
         task.type = bestMoveTask;
         task.templateContext = &templateContext;
@@ -77,7 +78,10 @@ protected:
         setThreadCount(savedThreads);
     }
     // True when the move is legal in the template's position.
-    bool isLegalHere(Move move) { return isMoveLegal(&templateContext.position, move & 0xffffu) != 0; }
+    bool isLegalHere(Move move)
+    {
+        return isMoveLegal(&templateContext.board.position, move & 0xffffu) != 0;
+    }
 
     int savedThreads;
     SearchContext templateContext;
@@ -116,7 +120,7 @@ TEST_F(SearchThreads, EverySlotCopiesTheTemplateAndOnlyThreadZeroReports)
         SCOPED_TRACE(i);
         EXPECT_EQ(getSearchState(slot), searchIdle);
         EXPECT_EQ(slot->threadIndex, i);
-        EXPECT_EQ(slot->rootPosition.hashValue, templateContext.position.hashValue);
+        EXPECT_EQ(slot->rootPosition.hashValue, templateContext.board.position.hashValue);
         EXPECT_EQ(slot->hashTable, &sharedHashTable);
         EXPECT_EQ(slot->pawnHashTable, pawnHashTables[i]);
         EXPECT_EQ(slot->evalHashTable, evalHashTables[i]);
@@ -124,6 +128,7 @@ TEST_F(SearchThreads, EverySlotCopiesTheTemplateAndOnlyThreadZeroReports)
         EXPECT_EQ(slot->historyTries, historyTryTables[i]);
         EXPECT_EQ(slot->historyHits, historyHitTables[i]);
         EXPECT_EQ(slot->eventHandler, i == 0 ? &countingHandler : nullptr);
+        EXPECT_EQ(slot->collectLines, i == 0 ? 1 : 0);
         // Thread 0 stopped the helpers when it ended.
         EXPECT_TRUE(isStopRequested(slot));
         // Every thread searched the position.

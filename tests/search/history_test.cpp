@@ -41,13 +41,13 @@ protected:
 
     void setBoard(const char* fen)
     {
-        context->position = positionFromFen(fen);
-        context->ply = 3;
-        for (Move& killer : context->plyRecords[3].killerMoves)
+        context->board.position = positionFromFen(fen);
+        context->board.ply = 3;
+        for (Move& killer : context->killerMoves[3])
             killer = NO_MOVE;
     }
 
-    Move* killers() { return context->plyRecords[3].killerMoves; }
+    Move* killers() { return context->killerMoves[3]; }
 
     std::vector<uint16_t> values() const
     {
@@ -185,7 +185,7 @@ TEST_F(HistoryTest, HalvingRoundsUpAndKeepsCountsPositive)
 TEST_F(HistoryTest, QuietBestMoveRaisesHistoryAndBecomesKiller)
 {
     const Move best = packMove(G1, F3, 0) | 0x00420000u; // value bits of the search are ignored
-    const int index = getHistoryIndex(best, &context->position);
+    const int index = getHistoryIndex(best, &context->board.position);
     const int quiet[] = {index};
     killers()[0] = packMove(E2, E4, 0) | WHITE_PAWN << 16;
 
@@ -207,9 +207,9 @@ TEST_F(HistoryTest, QuietBestMoveRaisesHistoryAndBecomesKiller)
 TEST_F(HistoryTest, CutOffCountsTriesOfQuietMovesAndOneHit)
 {
     const Move best = packMove(B1, C3, 0);
-    const int a = getHistoryIndex(packMove(A2, A3, 0), &context->position);
-    const int b = getHistoryIndex(packMove(H2, H4, 0), &context->position);
-    const int i = getHistoryIndex(best, &context->position);
+    const int a = getHistoryIndex(packMove(A2, A3, 0), &context->board.position);
+    const int b = getHistoryIndex(packMove(H2, H4, 0), &context->board.position);
+    const int i = getHistoryIndex(best, &context->board.position);
     const int quiet[] = {a, b, a, i};
 
     updateHistoryAndKillers(context.get(), best, 50, 50, 2, quiet, 4);
@@ -236,7 +236,7 @@ TEST_F(HistoryTest, MovesThatAreNotQuietChangeNothing)
         {"en-passant capture", packMove(E5, D6, 0)},
     };
     for (const Case& c : cases) {
-        const int quiet[] = {getHistoryIndex(packMove(A1, A5, 0), &context->position)};
+        const int quiet[] = {getHistoryIndex(packMove(A1, A5, 0), &context->board.position)};
         updateHistoryAndKillers(context.get(), c.move, 900, 100, 5, quiet, 1);
         EXPECT_EQ(values(), std::vector<uint16_t>(HISTORY_TABLE_SIZE, 0)) << c.what;
         EXPECT_EQ(tries(), std::vector<uint16_t>(HISTORY_TABLE_SIZE, 1)) << c.what;
@@ -245,7 +245,7 @@ TEST_F(HistoryTest, MovesThatAreNotQuietChangeNothing)
     }
     // The quiet rook move of the same position does count.
     const Move rook = packMove(A1, A5, 0);
-    const int quiet[] = {getHistoryIndex(rook, &context->position)};
+    const int quiet[] = {getHistoryIndex(rook, &context->board.position)};
     updateHistoryAndKillers(context.get(), rook, 900, 100, 5, quiet, 1);
     EXPECT_EQ(context->historyValues[quiet[0]], 5);
     EXPECT_EQ(context->historyHits[quiet[0]], 2);
@@ -255,8 +255,8 @@ TEST_F(HistoryTest, MovesThatAreNotQuietChangeNothing)
 TEST_F(HistoryTest, ValueBeyondLimitHalvesTheWholeTable)
 {
     const Move best = packMove(D2, D4, 0);
-    const int i = getHistoryIndex(best, &context->position);
-    const int other = getHistoryIndex(packMove(C2, C4, 0), &context->position);
+    const int i = getHistoryIndex(best, &context->board.position);
+    const int other = getHistoryIndex(packMove(C2, C4, 0), &context->board.position);
     context->historyValues[i] = 16380;
     context->historyValues[other] = 7;
 
@@ -274,9 +274,9 @@ TEST_F(HistoryTest, ValueBeyondLimitHalvesTheWholeTable)
 TEST_F(HistoryTest, TryCountReachingLimitHalvesCountsBeforeTheRestAreCounted)
 {
     const Move best = packMove(D2, D4, 0);
-    const int full = getHistoryIndex(packMove(C2, C4, 0), &context->position);
-    const int i = getHistoryIndex(best, &context->position);
-    const int bystander = getHistoryIndex(packMove(B1, A3, 0), &context->position);
+    const int full = getHistoryIndex(packMove(C2, C4, 0), &context->board.position);
+    const int i = getHistoryIndex(best, &context->board.position);
+    const int bystander = getHistoryIndex(packMove(B1, A3, 0), &context->board.position);
     context->historyTries[full] = 16383;
     context->historyTries[i] = 100;
     context->historyHits[i] = 51;
@@ -303,11 +303,11 @@ TEST_F(HistoryTest, TryCountReachingLimitHalvesCountsBeforeTheRestAreCounted)
 
 TEST_F(HistoryTest, KillerIsRecordedAtTheContextPly)
 {
-    context->ply = 7;
-    for (Move& killer : context->plyRecords[7].killerMoves)
+    context->board.ply = 7;
+    for (Move& killer : context->killerMoves[7])
         killer = NO_MOVE;
     const Move best = packMove(E2, E3, 0);
     updateHistoryAndKillers(context.get(), best, 0, 100, 2, nullptr, 0);
-    EXPECT_EQ(context->plyRecords[7].killerMoves[0], best | WHITE_PAWN << 16);
-    EXPECT_EQ(context->plyRecords[3].killerMoves[0], NO_MOVE);
+    EXPECT_EQ(context->killerMoves[7][0], best | WHITE_PAWN << 16);
+    EXPECT_EQ(context->killerMoves[3][0], NO_MOVE);
 }

@@ -79,7 +79,8 @@ std::unique_ptr<MateResult> runMate(const char* fen, int n)
 bool isMatedNow(SearchContext* context)
 {
     Move moves[PERFT_MOVE_CAPACITY];
-    return !isNotInCheck(&context->position) && generateLegalMoves(&context->position, moves) == 0;
+    return !isNotInCheck(&context->board.position) &&
+           generateLegalMoves(&context->board.position, moves) == 0;
 }
 
 bool forcesMateWithin(SearchContext* context, int k);
@@ -92,13 +93,13 @@ bool defenderIsLost(SearchContext* context, int k)
     if (k <= 0)
         return false;
     Move moves[PERFT_MOVE_CAPACITY];
-    int count = generateLegalMoves(&context->position, moves);
+    int count = generateLegalMoves(&context->board.position, moves);
     if (count == 0)
         return false; // stalemate
     for (int i = 0; i < count; i++) {
-        makeMove(context, moves[i]);
+        makeMove(&context->board, moves[i]);
         bool lost = forcesMateWithin(context, k);
-        unmakeMove(context);
+        unmakeMove(&context->board);
         if (!lost)
             return false;
     }
@@ -108,11 +109,11 @@ bool defenderIsLost(SearchContext* context, int k)
 bool forcesMateWithin(SearchContext* context, int k)
 {
     Move moves[PERFT_MOVE_CAPACITY];
-    int count = generateLegalMoves(&context->position, moves);
+    int count = generateLegalMoves(&context->board.position, moves);
     for (int i = 0; i < count; i++) {
-        makeMove(context, moves[i]);
+        makeMove(&context->board, moves[i]);
         bool mates = defenderIsLost(context, k - 1);
-        unmakeMove(context);
+        unmakeMove(&context->board);
         if (mates)
             return true;
     }
@@ -125,15 +126,15 @@ std::map<std::string, int> solveByBruteForce(const char* fen, int limit)
     auto context = newContext(fen);
     std::map<std::string, int> result;
     Move moves[PERFT_MOVE_CAPACITY];
-    int count = generateLegalMoves(&context->position, moves);
+    int count = generateLegalMoves(&context->board.position, moves);
     for (int i = 0; i < count; i++) {
-        makeMove(context.get(), moves[i]);
+        makeMove(&context->board, moves[i]);
         for (int k = 1; k <= limit; k++)
             if (defenderIsLost(context.get(), k - 1)) {
                 result[moveText(moves[i])] = k;
                 break;
             }
-        unmakeMove(context.get());
+        unmakeMove(&context->board);
     }
     return result;
 }
@@ -228,8 +229,8 @@ TEST(MateSearch, KnownMatesListEveryMatingFirstMove)
         EXPECT_EQ(context->iteration, 2 * test.n - 1) << label;
         EXPECT_EQ(context->state, searchStopped) << label;
         EXPECT_GT(getNodeCount(context), 0) << label;
-        EXPECT_EQ(context->ply, 0) << label;
-        EXPECT_EQ(context->position.hashValue, context->rootPosition.hashValue) << label;
+        EXPECT_EQ(context->board.ply, 0) << label;
+        EXPECT_EQ(context->board.position.hashValue, context->rootPosition.hashValue) << label;
     }
 }
 
@@ -241,8 +242,9 @@ TEST(MateSearch, MatingLineIsLegalAndEndsInMate)
         SearchContext* context = result->context.get();
         const PrincipalVariation line = context->principalVariation;
         for (int i = 0; i < line.length; i++) {
-            ASSERT_TRUE(isMoveLegal(&context->position, line.moves[i])) << test.fen << " ply " << i;
-            makeMove(context, line.moves[i]);
+            ASSERT_TRUE(isMoveLegal(&context->board.position, line.moves[i]))
+                << test.fen << " ply " << i;
+            makeMove(&context->board, line.moves[i]);
         }
         EXPECT_TRUE(isMatedNow(context)) << test.fen;
     }
@@ -308,7 +310,7 @@ TEST(MateSearch, LastAttackingMoveInCheckWithoutCheckingReply)
         auto context = newContext(test.fen);
         clearHashTable(context->hashTable);
         // Pretend two plies were played to get here.
-        context->ply = 2;
+        context->board.ply = 2;
         PrincipalVariation line;
         EXPECT_EQ(searchMateNode(context.get(), 29996, 29997, 2, 1, &line), test.value) << test.fen;
     }
@@ -417,14 +419,14 @@ TEST(MateSearch, RepeatedPositionInTheLineScoresZero)
     const char* shuffle[] = {"e1d3", "g8h8", "d3e1", "h8g8"};
     for (const char* text : shuffle) {
         Move move = parseMoveName(text);
-        ASSERT_TRUE(isMoveLegal(&context->position, move)) << text;
-        makeMove(context.get(), move);
+        ASSERT_TRUE(isMoveLegal(&context->board.position, move)) << text;
+        makeMove(&context->board, move);
     }
     PrincipalVariation line;
     EXPECT_EQ(searchMateNode(context.get(), 29994, 29995, 4, 1, &line), 0);
     // Without the repetition (the clock says a pawn moved since) the same
     // node finds the mate.
-    context->position.halfMoveClock = 3;
+    context->board.position.halfMoveClock = 3;
     EXPECT_EQ(searchMateNode(context.get(), 29994, 29995, 4, 1, &line), 29999 - 4);
     EXPECT_EQ(moveText(line.moves[0]), "a1a8");
 }
@@ -536,8 +538,9 @@ TEST(MateSearch, CheckmateTestOnWorkedPositions)
     };
     for (const Case& test : cases) {
         auto context = newContext(test.fen);
-        EXPECT_EQ(isCheckmate(&context->position), test.mate) << test.fen << " (" << test.why << ")";
-        if (!isNotInCheck(&context->position)) {
+        EXPECT_EQ(isCheckmate(&context->board.position), test.mate)
+            << test.fen << " (" << test.why << ")";
+        if (!isNotInCheck(&context->board.position)) {
             EXPECT_EQ(isMatedNow(context.get()), test.mate) << test.fen << ": worked case is wrong";
         }
     }
@@ -558,12 +561,13 @@ TEST(MateSearch, CheckmateTestMatchesLegalMoveCountOverPerftTrees)
     for (const std::string& fen : fens) {
         auto context = newContext(fen.c_str());
         walkLegalTree(context.get(), depth, [&](SearchContext* c, int) {
-            if (isNotInCheck(&c->position))
+            if (isNotInCheck(&c->board.position))
                 return;
             checks++;
             bool mated = isMatedNow(c);
             mates += mated;
-            ASSERT_EQ(isCheckmate(&c->position), mated) << fen << " line ending in position " << c->ply;
+            ASSERT_EQ(isCheckmate(&c->board.position), mated)
+                << fen << " line ending in position " << c->board.ply;
         });
     }
     EXPECT_GT(checks, 1000);

@@ -28,14 +28,15 @@ QuiescenceResult searchQuiescenceAtFirstPly(const char* fen, int alpha, int beta
     QuiescenceResult r;
     r.value = searchQuiescence(context.get(), alpha, beta, 1, depth, pvNode, &r.line);
     r.nodes = context->nodeCount;
-    EXPECT_EQ(context->ply, 1);
+    EXPECT_EQ(context->board.ply, 1);
     return r;
 }
 
 int staticValue(const char* fen, EvaluationState* state)
 {
     auto context = makeNodeContext(fen, false);
-    return evaluatePosition(&context->position, state, context->pawnHashTable, context->evalHashTable);
+    return evaluatePosition(&context->board.position, state, context->pawnHashTable,
+                            context->evalHashTable);
 }
 
 int staticValue(const char* fen)
@@ -48,10 +49,11 @@ int staticValue(const char* fen)
 int staticValueAfter(const char* fen, const char* move)
 {
     auto context = makeNodeContext(fen, false);
-    EXPECT_TRUE(isMoveLegal(&context->position, parseMoveName(move))) << move;
-    makeMove(context.get(), parseMoveName(move));
+    EXPECT_TRUE(isMoveLegal(&context->board.position, parseMoveName(move))) << move;
+    makeMove(&context->board, parseMoveName(move));
     EvaluationState state;
-    return evaluatePosition(&context->position, &state, context->pawnHashTable, context->evalHashTable);
+    return evaluatePosition(&context->board.position, &state, context->pawnHashTable,
+                            context->evalHashTable);
 }
 
 } // namespace

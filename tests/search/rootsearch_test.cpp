@@ -45,12 +45,14 @@ void recordingHandler(int event, SearchContext* context)
         seen.nodesAtFinish = getNodeCount(context);
 }
 
-// A context set up as the first search thread's, searched on this thread.
+// A context set up as the first search thread's, searched on this thread;
+// a new game clears the shared table and the thread's caches first, as the
+// coordination does before the threads start.
 void prepareDirectSearch(SearchContext* context, const char* fen, int64_t targetTime,
-                         int64_t maximumTime)
+                         int64_t maximumTime, bool newGame = true)
 {
     ASSERT_EQ(setContextFromFen(context, fen), 0);
-    std::memset(context->keyHistory, 0, sizeof context->keyHistory);
+    std::memset(context->board.keyHistory, 0, sizeof context->board.keyHistory);
     context->hashTable = &sharedHashTable;
     context->pawnHashTable = pawnHashTables[0];
     context->evalHashTable = evalHashTables[0];
@@ -64,9 +66,14 @@ void prepareDirectSearch(SearchContext* context, const char* fen, int64_t target
     context->stopRequested = 0;
     context->expectedValue = 0;
     context->eventHandler = recordingHandler;
+    context->collectLines = 1;
     context->state = searchRunning;
     seen = SeenEvents{{0, 0, 0, 0, 0, 0}, -1, 0};
-    newGameRequested = 1;
+    if (newGame) {
+        clearHashTable(&sharedHashTable);
+        clearPawnHash(pawnHashTables[0]);
+        clearEvalHash(evalHashTables[0]);
+    }
 }
 
 int valueOf(Move move) { return (int16_t)(uint16_t)(move >> 16); }
@@ -93,7 +100,7 @@ TEST(RootMoveList, HoldsExactlyTheLegalMovesOrderedByValue)
         // The published count and the independent generator's set.
         EXPECT_EQ((uint64_t)list.count, record.counts[0]);
         Move legal[PERFT_MOVE_CAPACITY];
-        int legalCount = generateLegalMoves(&context.position, legal);
+        int legalCount = generateLegalMoves(&context.board.position, legal);
         std::set<uint16_t> expected, found;
         for (int i = 0; i < legalCount; i++)
             expected.insert((uint16_t)legal[i]);
@@ -104,9 +111,9 @@ TEST(RootMoveList, HoldsExactlyTheLegalMovesOrderedByValue)
         for (int i = 1; i < list.count; i++)
             EXPECT_GE(valueOf(list.moves[i - 1]), valueOf(list.moves[i]));
         // The root killers are cleared; the position is untouched.
-        EXPECT_EQ(context.plyRecords[0].killerMoves[0], NO_MOVE);
-        EXPECT_EQ(context.plyRecords[0].killerMoves[1], NO_MOVE);
-        EXPECT_EQ(context.position.hashValue, context.rootPosition.hashValue);
+        EXPECT_EQ(context.killerMoves[0][0], NO_MOVE);
+        EXPECT_EQ(context.killerMoves[0][1], NO_MOVE);
+        EXPECT_EQ(context.board.position.hashValue, context.rootPosition.hashValue);
     }
 }
 
@@ -205,9 +212,10 @@ TEST(RegisterBestMove, RecordsTheMoveTheLineAndTheChangeOfMind)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "iteration " << c.iteration << " move " << c.rootMoveNumber);
         SearchContext context;
-        prepareDirectSearch(&context, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0, 0);
-        newGameRequested = 0;
+        prepareDirectSearch(&context, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0, 0,
+                            false);
         context.eventHandler = c.handler ? recordingHandler : nullptr;
+        context.collectLines = c.handler ? 1 : 0;
         context.iteration = c.iteration;
         context.rootMoveNumber = c.rootMoveNumber;
         context.state = c.state;
@@ -404,11 +412,10 @@ TEST(RootSearch, EveryRootSearchAdvancesTheTableDate)
 {
     SearchContext context;
     prepareDirectSearch(&context, "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 0, 0);
-    searchRoot(&context, nullptr); // a new game: the table is cleared, date 0
+    searchRoot(&context, nullptr); // after a new game: date 0
     EXPECT_EQ(sharedHashTable.date.load(), 1);
     for (int i = 0; i < 16; i++) {
-        prepareDirectSearch(&context, "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 0, 0);
-        newGameRequested = 0;
+        prepareDirectSearch(&context, "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 0, 0, false);
         searchRoot(&context, nullptr);
     }
     EXPECT_EQ(sharedHashTable.date.load(), 1);

@@ -54,16 +54,16 @@ bool isMatingLine(const Position* start, const uint16_t* moves, int length)
 {
     auto context = makeNodeContext(start, false);
     for (int i = 0; i < length; i++) {
-        if (!isMoveLegal(&context->position, moves[i]))
+        if (!isMoveLegal(&context->board.position, moves[i]))
             return false;
-        makeMove(context.get(), moves[i]);
+        makeMove(&context->board, moves[i]);
     }
-    if (isNotInCheck(&context->position))
+    if (isNotInCheck(&context->board.position))
         return false;
     MoveList list;
-    initMoveList(&list, &context->position, nullptr, nullptr, NO_MOVE, true);
+    initMoveList(&list, &context->board.position, nullptr, nullptr, NO_MOVE, true);
     for (Move m = getNextMove(&list); m != NO_MOVE; m = getNextMove(&list))
-        if (isMoveLegal(&context->position, m))
+        if (isMoveLegal(&context->board.position, m))
             return false;
     return true;
 }
@@ -78,7 +78,7 @@ int searchAtFirstPly(SearchContext* context, int alpha, int beta, int depth, boo
 // The entry of the context's position in its table, or false.
 bool readEntry(SearchContext* context, HashEntry* entry)
 {
-    return probeHashEntry(context->hashTable, context->position.hashValue, entry) != nullptr;
+    return probeHashEntry(context->hashTable, context->board.position.hashValue, entry) != nullptr;
 }
 
 int entryValue(const HashEntry* e) { return (int16_t)getHashValue(e); }
@@ -213,7 +213,7 @@ TEST(SearchNode, FiftyMoveDrawComesBeforeTheTableAndOnlyAtOneHundredPlies)
     EXPECT_GT(searchAtFirstPly(open.get(), -VALUE_MATE, VALUE_MATE, 4, true), 500);
 
     auto drawn = makeNodeContext("8/8/4k3/8/8/3K4/8/r6Q w - - 100 80", false);
-    storeHashEntry(drawn->hashTable, drawn->position.hashValue, 777, 20, NO_MOVE, exactValue);
+    storeHashEntry(drawn->hashTable, drawn->board.position.hashValue, 777, 20, NO_MOVE, exactValue);
     EXPECT_EQ(searchAtFirstPly(drawn.get(), -VALUE_MATE, VALUE_MATE, 4, false), 0);
     EXPECT_EQ(drawn->nodeCount, 1);
 }
@@ -266,7 +266,7 @@ TEST(SearchNode, RepetitionLookBackInAllThreeSearches)
                                             << search);
             auto context = makeNodeContext(fen, false);
             enterPly(context.get(), 1);
-            context->keyHistory[c.entry] = context->position.hashValue;
+            context->board.keyHistory[c.entry] = context->board.position.hashValue;
             PrincipalVariation line;
             int v;
             bool draw = c.draw;
@@ -293,11 +293,11 @@ TEST(SearchNode, RepetitionReachedByMovesInsideTheSearch)
     auto context = makeNodeContext("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", true);
     const char* moves[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
     for (const char* name : moves) {
-        ASSERT_TRUE(isMoveLegal(&context->position, parseMoveName(name))) << name;
-        makeMove(context.get(), parseMoveName(name));
-        context->plyRecords[context->ply - 1].givesCheck = 0;
+        ASSERT_TRUE(isMoveLegal(&context->board.position, parseMoveName(name))) << name;
+        makeMove(&context->board, parseMoveName(name));
+        context->board.plyRecords[context->board.ply - 1].givesCheck = 0;
     }
-    ASSERT_EQ(context->ply, 4);
+    ASSERT_EQ(context->board.ply, 4);
     PrincipalVariation line;
     EXPECT_EQ(searchNode(context.get(), -VALUE_MATE, VALUE_MATE, 4, 6, true, false, &line), 0);
     EXPECT_EQ(searchQuiescence(context.get(), -VALUE_MATE, VALUE_MATE, 4, 0, true, &line), 0);
@@ -334,8 +334,8 @@ TEST(SearchNode, TableEntriesCutOffOnlyOutsidePvNodesAndWhenDeepEnough)
         SCOPED_TRACE(testing::Message() << "bound " << c.bound << " value " << c.value << " depth " << c.depth
                                         << " pv " << c.pvNode);
         auto context = makeNodeContext(fen, false);
-        storeHashEntry(context->hashTable, context->position.hashValue, adjustMateValueForHash(c.value, 1),
-                       c.storedDepth, NO_MOVE, c.bound);
+        storeHashEntry(context->hashTable, context->board.position.hashValue,
+                       adjustMateValueForHash(c.value, 1), c.storedDepth, NO_MOVE, c.bound);
         const int v = searchAtFirstPly(context.get(), c.alpha, c.beta, c.depth, c.pvNode);
         if (c.cut) {
             EXPECT_EQ(v, c.expected);
@@ -380,7 +380,7 @@ TEST(SearchNode, StoresItsResultWithTheBoundOfItsWindow)
     ASSERT_TRUE(readEntry(context.get(), &entry));
     EXPECT_EQ(entryValue(&entry), VALUE_MATE - 3);
     EXPECT_EQ(entryBound(&entry), exactValue);
-    EXPECT_TRUE(isMoveLegal(&context->position, entryMove(&entry)));
+    EXPECT_TRUE(isMoveLegal(&context->board.position, entryMove(&entry)));
 }
 
 namespace {
@@ -517,7 +517,7 @@ TEST(SearchNode, NullMoveCutOffsAreStoredWithoutAMoveUnlessVerified)
         EXPECT_EQ(entryBound(&entry), lowerBound);
         EXPECT_EQ(adjustMateValueFromHash(entryValue(&entry), 1), v);
         if (c.storesMove)
-            EXPECT_TRUE(isMoveLegal(&context->position, entryMove(&entry)));
+            EXPECT_TRUE(isMoveLegal(&context->board.position, entryMove(&entry)));
         else
             EXPECT_EQ(entryMove(&entry), NO_MOVE);
     }
@@ -541,26 +541,30 @@ TEST(SearchNode, NoMoveIsMadeFromPly64)
         EXPECT_EQ(searchQuiescence(context.get(), -VALUE_MATE, VALUE_MATE, 64, 0, true, &line), e);
         EXPECT_EQ(searchNullMoveVerification(context.get(), -VALUE_MATE, VALUE_MATE, 64, 10, NO_MOVE, &line), e);
         EXPECT_EQ(context->nodeCount, 3);
-        EXPECT_EQ(context->ply, 64);
+        EXPECT_EQ(context->board.ply, 64);
 
         enterPly(context.get(), SEARCH_PLY_LIMIT - 1);
         searchNode(context.get(), -VALUE_MATE, VALUE_MATE, 63, 10, true, false, &line);
-        EXPECT_EQ(context->ply, 63);
+        EXPECT_EQ(context->board.ply, 63);
         EXPECT_LE(context->selectiveDepth, 65);
         EXPECT_LE(line.length, 1);
     }
 }
 
-TEST(SearchNode, LinesAreBuiltOnlyWithAnEventHandler)
+TEST(SearchNode, LinesAreBuiltOnlyWhenLineCollectionIsOn)
 {
     const char* fens[] = {
         "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
         "k7/8/2K5/8/8/8/8/1R6 w - - 0 1",
     };
     for (const char* fen : fens) {
-        for (int lines = 0; lines < 2; lines++) {
-            SCOPED_TRACE(testing::Message() << fen << " lines " << lines);
-            auto context = makeNodeContext(fen, lines != 0);
+        // The flag decides, whether or not a handler is installed.
+        for (int combination = 0; combination < 4; combination++) {
+            const int lines = combination & 1;
+            const bool handler = (combination & 2) != 0;
+            SCOPED_TRACE(testing::Message() << fen << " lines " << lines << " handler " << handler);
+            auto context = makeNodeContext(fen, handler);
+            context->collectLines = (uint8_t)lines;
             PrincipalVariation line;
             line.length = 7;
             enterPly(context.get(), 1);
@@ -571,10 +575,10 @@ TEST(SearchNode, LinesAreBuiltOnlyWithAnEventHandler)
             }
             // A legal line from the node's position.
             ASSERT_GE(line.length, 1);
-            auto replay = makeNodeContext(&context->position, false);
+            auto replay = makeNodeContext(&context->board.position, false);
             for (int i = 0; i < line.length; i++) {
-                ASSERT_TRUE(isMoveLegal(&replay->position, line.moves[i])) << i;
-                makeMove(replay.get(), line.moves[i]);
+                ASSERT_TRUE(isMoveLegal(&replay->board.position, line.moves[i])) << i;
+                makeMove(&replay->board, line.moves[i]);
             }
         }
     }
@@ -592,7 +596,8 @@ TEST(NullMoveVerification, SearchesEveryMoveWithoutTheTable)
     // verification.
     const char* fen = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
     auto verified = makeNodeContext(fen, true);
-    storeHashEntry(verified->hashTable, verified->position.hashValue, 1234, 40, NO_MOVE, exactValue);
+    storeHashEntry(verified->hashTable, verified->board.position.hashValue, 1234, 40, NO_MOVE,
+                   exactValue);
     enterPly(verified.get(), 1);
     EXPECT_NE(searchNullMoveVerification(verified.get(), -VALUE_MATE, VALUE_MATE, 1, 4, NO_MOVE, &line), 1234);
     EXPECT_GT(verified->nodeCount, 1);
@@ -604,7 +609,7 @@ TEST(NullMoveVerification, SearchesEveryMoveWithoutTheTable)
     enterPly(mate.get(), 1);
     EXPECT_EQ(searchNullMoveVerification(mate.get(), -VALUE_MATE, VALUE_MATE, 1, 6, NO_MOVE, &line), VALUE_MATE - 4);
     EXPECT_EQ(line.length, 3);
-    EXPECT_TRUE(isMatingLine(&mate->position, line.moves, line.length));
+    EXPECT_TRUE(isMatingLine(&mate->board.position, line.moves, line.length));
 
     // A given table move is tried and may be the result.
     auto hinted = makeNodeContext("k7/8/2K5/8/8/8/8/1R6 w - - 0 1", true);
@@ -637,7 +642,8 @@ TEST(ThreatTests, ThreatConnectedWithThePreviousMove)
     for (const ConnectedCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.fen << " " << c.previous << " " << c.threat);
         auto context = makeNodeContext(c.fen, false);
-        EXPECT_EQ(isThreatConnected(parseMoveName(c.previous), parseMoveName(c.threat), &context->position),
+        EXPECT_EQ(isThreatConnected(parseMoveName(c.previous), parseMoveName(c.threat),
+                                    &context->board.position),
                   c.connected);
     }
 }
@@ -668,8 +674,10 @@ TEST(ThreatTests, QuietMoveParriesTheThreat)
     for (const ParryCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.fen << " " << c.move << " against " << c.threat);
         auto context = makeNodeContext(c.fen, false);
-        const Position before = context->position;
-        EXPECT_EQ(isThreatParried(parseMoveName(c.move), parseMoveName(c.threat), &context->position), c.parried);
-        EXPECT_EQ(std::memcmp(&before, &context->position, sizeof before), 0);
+        const Position before = context->board.position;
+        EXPECT_EQ(isThreatParried(parseMoveName(c.move), parseMoveName(c.threat),
+                                  &context->board.position),
+                  c.parried);
+        EXPECT_EQ(std::memcmp(&before, &context->board.position, sizeof before), 0);
     }
 }

@@ -72,7 +72,7 @@ TEST(SearchContext, RejectedFenKeepsThePreviousPosition)
 {
     auto context = newContext();
     ASSERT_EQ(setContextFromFen(context.get(), START), 0);
-    makeMove(context.get(), packMove(E2, E4, 0));
+    makeMove(&context->board, packMove(E2, E4, 0));
     auto copy = newContext();
     std::memcpy(copy.get(), context.get(), sizeof(SearchContext));
     const char* rejected[] = {"8/8/8/8/8/8/8/8 w - - 0 1", "4k2R/8/8/8/8/8/8/4K3 w - - 0 1",
@@ -86,26 +86,26 @@ TEST(SearchContext, RejectedFenKeepsThePreviousPosition)
 TEST(SearchContext, FenSetsCurrentAndRootPositionAndPreparesTheSearch)
 {
     auto context = newContext();
-    context->ply = 7;
+    context->board.ply = 7;
     context->nodeCount = 12345;
     context->drawValue[0] = 3;
     context->drawValue[1] = -3;
     for (int ply = 0; ply < PLY_RECORD_COUNT; ply++)
         for (int i = 0; i < 4; i++)
-            context->plyRecords[ply].killerMoves[i] = packMove(B1, C3, 0);
+            context->killerMoves[ply][i] = packMove(B1, C3, 0);
     ASSERT_EQ(setContextFromFen(context.get(), "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 4 30"), 0);
-    EXPECT_EQ(context->ply, 0);
+    EXPECT_EQ(context->board.ply, 0);
     EXPECT_EQ(context->nodeCount, 0);
     EXPECT_EQ(context->hashTable, &defaultHashTable);
     EXPECT_EQ(context->drawValue[0], 0);
     EXPECT_EQ(context->drawValue[1], 0);
     for (int ply = 0; ply < 64; ply++)
         for (int i = 0; i < 4; i++)
-            ASSERT_EQ(context->plyRecords[ply].killerMoves[i], NO_MOVE) << ply;
+            ASSERT_EQ(context->killerMoves[ply][i], NO_MOVE) << ply;
     for (int ply = 64; ply < PLY_RECORD_COUNT; ply++)
         for (int i = 0; i < 4; i++)
-            EXPECT_EQ(context->plyRecords[ply].killerMoves[i], packMove(B1, C3, 0));
-    const Position* p = &context->position;
+            EXPECT_EQ(context->killerMoves[ply][i], packMove(B1, C3, 0));
+    const Position* p = &context->board.position;
     EXPECT_EQ(p->activeColor, BLACK);
     EXPECT_EQ(p->castlingRights, 15);
     EXPECT_EQ(p->halfMoveClock, 4);
@@ -125,18 +125,18 @@ TEST(SearchContext, ResetClearsCountersAndKillersBelowPly64)
     context->hashTable = nullptr;
     context->drawValue[1] = 5;
     for (int ply = 0; ply < PLY_RECORD_COUNT; ply++)
-        context->plyRecords[ply].killerMoves[ply % 4] = packMove(G1, F3, 0);
+        context->killerMoves[ply][ply % 4] = packMove(G1, F3, 0);
     // A position whose derived data went stale is recomputed.
-    context->position.hashValue = 0;
+    context->board.position.hashValue = 0;
     resetSearchContext(context.get());
     EXPECT_EQ(context->nodeCount, 0);
     EXPECT_EQ(context->hashTable, &defaultHashTable);
     EXPECT_EQ(context->drawValue[1], 0);
-    EXPECT_EQ(context->position.hashValue, context->rootPosition.hashValue);
+    EXPECT_EQ(context->board.position.hashValue, context->rootPosition.hashValue);
     for (int ply = 0; ply < 64; ply++)
-        EXPECT_EQ(context->plyRecords[ply].killerMoves[ply % 4], NO_MOVE);
-    EXPECT_EQ(context->plyRecords[64].killerMoves[0], packMove(G1, F3, 0));
-    EXPECT_EQ(context->plyRecords[65].killerMoves[1], packMove(G1, F3, 0));
+        EXPECT_EQ(context->killerMoves[ply][ply % 4], NO_MOVE);
+    EXPECT_EQ(context->killerMoves[64][0], packMove(G1, F3, 0));
+    EXPECT_EQ(context->killerMoves[65][1], packMove(G1, F3, 0));
 }
 
 TEST(SearchContext, SetPositionCopiesIntoWorkingAndRoot)
@@ -144,11 +144,11 @@ TEST(SearchContext, SetPositionCopiesIntoWorkingAndRoot)
     auto source = newContext();
     ASSERT_EQ(setContextFromFen(source.get(), "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1"), 0);
     auto context = newContext();
-    context->ply = 12;
-    setContextPosition(context.get(), &source->position);
-    EXPECT_EQ(context->ply, 0);
-    EXPECT_EQ(std::memcmp(&context->position, &source->position, sizeof(Position)), 0);
-    EXPECT_EQ(std::memcmp(&context->rootPosition, &source->position, sizeof(Position)), 0);
+    context->board.ply = 12;
+    setContextPosition(context.get(), &source->board.position);
+    EXPECT_EQ(context->board.ply, 0);
+    EXPECT_EQ(std::memcmp(&context->board.position, &source->board.position, sizeof(Position)), 0);
+    EXPECT_EQ(std::memcmp(&context->rootPosition, &source->board.position, sizeof(Position)), 0);
 }
 
 TEST(SearchContext, PrependPvMoveBuildsLines)
@@ -253,10 +253,10 @@ TEST(SearchContext, RepetitionLookBackStaysInsideTheKeyHistory)
         auto context = newContext();
         ASSERT_EQ(setContextFromFen(context.get(), "4k3/8/8/8/8/8/8/R3K3 w - - 0 1"), 0);
         for (int i = 0; i < KEY_HISTORY_SIZE; i++)
-            context->keyHistory[i] = 0x1234 + i;
-        context->ply = c.ply;
-        context->position.halfMoveClock = c.clock;
-        context->keyHistory[c.entry] = context->position.hashValue;
+            context->board.keyHistory[i] = 0x1234 + i;
+        context->board.ply = c.ply;
+        context->board.position.halfMoveClock = c.clock;
+        context->board.keyHistory[c.entry] = context->board.position.hashValue;
         EXPECT_EQ(isRepeatedInKeyHistory(context.get()), c.found)
             << "clock " << c.clock << " ply " << c.ply << " entry " << c.entry;
     }

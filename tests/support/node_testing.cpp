@@ -44,7 +44,7 @@ void prepareNodeContext(SearchContext* context, bool collectLines)
     context->historyTries = historyTryTables[TEST_SLOT];
     context->historyHits = historyHitTables[TEST_SLOT];
     resetHistoryTables(context);
-    std::memset(context->keyHistory, 0, sizeof context->keyHistory);
+    std::memset(context->board.keyHistory, 0, sizeof context->board.keyHistory);
     context->iteration = 2;
     context->selectiveDepth = 0;
     context->bestMove = NO_MOVE;
@@ -54,10 +54,11 @@ void prepareNodeContext(SearchContext* context, bool collectLines)
     context->targetTime = 0;
     context->maximumTime = 0;
     context->eventHandler = collectLines ? nodeTestHandler : nullptr;
+    context->collectLines = collectLines ? 1 : 0;
     context->threadIndex = TEST_SLOT;
-    context->plyRecords[0].givesCheck = isNotInCheck(&context->position) ? 0 : 1;
-    context->plyRecords[0].currentMove = NO_MOVE;
-    context->plyRecords[0].capturedPiece = 0;
+    context->board.plyRecords[0].givesCheck = isNotInCheck(&context->board.position) ? 0 : 1;
+    context->board.plyRecords[0].currentMove = NO_MOVE;
+    context->board.plyRecords[0].capturedPiece = 0;
 }
 
 } // namespace
@@ -93,22 +94,23 @@ std::unique_ptr<SearchContext> makeNodeContext(const Position* position, bool co
 
 void enterPly(SearchContext* context, int ply)
 {
-    PlyRecord* previous = &context->plyRecords[ply - 1];
+    PlyRecord* previous = &context->board.plyRecords[ply - 1];
     previous->currentMove = 0; // a pass: nothing to recapture
     previous->capturedPiece = 0;
-    previous->givesCheck = isNotInCheck(&context->position) ? 0 : 1;
-    context->keyHistory[KEY_HISTORY_ROOT + ply - 1] = ~context->position.hashValue;
-    context->ply = ply;
+    previous->givesCheck = isNotInCheck(&context->board.position) ? 0 : 1;
+    context->board.keyHistory[KEY_HISTORY_ROOT + ply - 1] = ~context->board.position.hashValue;
+    context->board.ply = ply;
 }
 
 int searchRootForTest(SearchContext* context, int plies, Move* bestMove)
 {
-    Position* position = &context->position;
+    Position* position = &context->board.position;
     // 1. The legal root moves in the standard plan's order.
     Move moves[STAGE_MOVE_LIMIT];
     int count = 0;
     MoveList picker;
-    initMoveList(&picker, position, context->plyRecords[0].killerMoves, context->historyValues, NO_MOVE, false);
+    initMoveList(&picker, position, context->killerMoves[0], context->historyValues, NO_MOVE,
+                 false);
     for (Move m = getNextMove(&picker); m != NO_MOVE; m = getNextMove(&picker))
         if (isMoveLegal(position, m) && count < STAGE_MOVE_LIMIT)
             moves[count++] = m & 0xffff;
@@ -121,20 +123,20 @@ int searchRootForTest(SearchContext* context, int plies, Move* bestMove)
         context->iteration = iteration < 2 ? 2 : iteration;
         best = -VALUE_MATE;
         int bestIndex = 0;
-        savePlyState(context);
+        savePlyState(&context->board);
         for (int i = 0; i < count; i++) {
             PrincipalVariation line;
             line.length = 0;
-            makeSearchMove(context, moves[i]);
+            makeSearchMove(&context->board, moves[i]);
             const bool check = !isNotInCheck(position);
-            context->plyRecords[0].givesCheck = check ? 1 : 0;
+            context->board.plyRecords[0].givesCheck = check ? 1 : 0;
             const int depth = 2 * iteration + (check ? 2 : 0);
             const int v = -searchNode(context, -VALUE_MATE, -best, 1, depth - 2, true, false, &line);
-            unmakeMove(context);
+            unmakeMove(&context->board);
             if (v > best) {
                 best = v;
                 bestIndex = i;
-                if (context->eventHandler != nullptr)
+                if (context->collectLines)
                     prependPvMove(&line, &context->principalVariation, moves[i]);
             }
         }
@@ -151,5 +153,6 @@ int searchRootForTest(SearchContext* context, int plies, Move* bestMove)
 int evaluateNodePosition(SearchContext* context)
 {
     EvaluationState state;
-    return evaluatePosition(&context->position, &state, context->pawnHashTable, context->evalHashTable);
+    return evaluatePosition(&context->board.position, &state, context->pawnHashTable,
+                            context->evalHashTable);
 }

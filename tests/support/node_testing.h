@@ -21,7 +21,7 @@ HashTable* getNodeTestTable();
 // rejected): the fourth thread slot's caches and history rows, reset; the
 // private table, cleared; state running in iteration 2, no best move yet, no
 // time limit; an empty key history. With collectLines it has an event handler
-// (lines are built only then); the handler passes periodic updates to
+// and builds lines; the handler passes periodic updates to
 // nodeTestPeriodicHook when that is set.
 std::unique_ptr<SearchContext> makeNodeContext(const char* fen, bool collectLines);
 std::unique_ptr<SearchContext> makeNodeContext(const Position* position, bool collectLines);

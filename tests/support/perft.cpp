@@ -59,14 +59,14 @@ int generateLegalMoves(const Position* p, Move* moves)
 uint64_t countPerftLeaves(SearchContext* context, int depth)
 {
     Move moves[PERFT_MOVE_CAPACITY];
-    int n = generateLegalMoves(&context->position, moves);
+    int n = generateLegalMoves(&context->board.position, moves);
     if (depth <= 1)
         return depth == 1 ? (uint64_t)n : 1;
     uint64_t leaves = 0;
     for (int i = 0; i < n; i++) {
-        makeMove(context, moves[i]);
+        makeMove(&context->board, moves[i]);
         leaves += countPerftLeaves(context, depth - 1);
-        unmakeMove(context);
+        unmakeMove(&context->board);
     }
     return leaves;
 }
@@ -107,10 +107,10 @@ void walkLegalTree(SearchContext* context, int depth, const std::function<void(S
     if (depth <= 0)
         return;
     Move moves[PERFT_MOVE_CAPACITY];
-    int n = generateLegalMoves(&context->position, moves);
+    int n = generateLegalMoves(&context->board.position, moves);
     for (int i = 0; i < n; i++) {
-        makeMove(context, moves[i]);
+        makeMove(&context->board, moves[i]);
         walkLegalTree(context, depth - 1, visit);
-        unmakeMove(context);
+        unmakeMove(&context->board);
     }
 }

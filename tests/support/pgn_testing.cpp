@@ -78,7 +78,7 @@ Position positionOf(const char* fen)
 {
     SearchContext context;
     EXPECT_EQ(setContextFromFen(&context, fen), 0) << fen;
-    return context.position;
+    return context.board.position;
 }
 
 std::vector<GameRecord*> loadAllGames(const std::string& path)

@@ -83,7 +83,7 @@ std::vector<Move> pseudoLegalMoves(const Position* position)
 
 std::vector<Move> checkingMovesByMaking(SearchContext* context, bool includeCaptures)
 {
-    const Position* p = &context->position;
+    const Position* p = &context->board.position;
     std::vector<Move> checks;
     for (Move move : pseudoLegalMoves(p)) {
         const int from = getFromSquare(move), to = getToSquare(move);
@@ -93,17 +93,17 @@ std::vector<Move> checkingMovesByMaking(SearchContext* context, bool includeCapt
             continue;  // pawn captures (en passant too) and promotions
         if (capture && !includeCaptures)
             continue;
-        if (makeMove(context, move) < 0)
+        if (makeMove(&context->board, move) < 0)
             continue;
         // A king next to the other king "checks" only illegally: the check
         // must come from another piece.
-        const Position* after = &context->position;
+        const Position* after = &context->board.position;
         const bool kingMove = pieceType(after->board[to]) == KING;
         const Bitboard checkers = getAttackers(after, after->kingSquare[after->activeColor],
                                                getOpponent(after->activeColor), after->occupied);
         if (checkers & ~(kingMove ? squareMask[to] : 0))
             checks.push_back(move);
-        unmakeMove(context);
+        unmakeMove(&context->board);
     }
     return checks;
 }
@@ -111,16 +111,16 @@ std::vector<Move> checkingMovesByMaking(SearchContext* context, bool includeCapt
 std::vector<Move> legalMovesOfList(SearchContext* context, MoveList* list)
 {
     std::vector<Move> legal;
-    savePlyState(context);
+    savePlyState(&context->board);
     Move move;
     int guard = 0;
     while ((move = getNextMove(list)) != NO_MOVE && guard++ < 1000) {
-        const int made = makeSearchMove(context, move);
+        const int made = makeSearchMove(&context->board, move);
         if (made < 0)
             continue;
-        if (made == MAKE_DONE && isPositionLegal(&context->position))
+        if (made == MAKE_DONE && isPositionLegal(&context->board.position))
             legal.push_back(move);
-        unmakeMove(context);
+        unmakeMove(&context->board);
     }
     return legal;
 }

@@ -20,15 +20,15 @@ protected:
         ASSERT_NE(getcwd(savedDirectory, sizeof savedDirectory), nullptr);
         scratch = makeScratchDirectory();
         ASSERT_EQ(chdir(scratch.c_str()), 0);
-        initialiseXboard();
-        newGameRequested = 0;
+        initialiseUci();
+        protocolSearchTask.newGameRequested = 0;
     }
     void TearDown() override
     {
         stopSearch();
         waitForSearchThreads();
-        initialiseXboard();
-        newGameRequested = 0;
+        initialiseUci();
+        protocolSearchTask.newGameRequested = 0;
         EXPECT_EQ(chdir(savedDirectory), 0);
         removeScratchDirectory(scratch);
     }

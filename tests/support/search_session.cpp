@@ -20,7 +20,7 @@ bool setTrackedPosition(TrackedPosition* tracked, const char* fen)
 Move findLegalMove(const TrackedPosition* tracked, const std::string& text)
 {
     Move legal[PERFT_MOVE_CAPACITY];
-    int count = generateLegalMoves(&tracked->context->position, legal);
+    int count = generateLegalMoves(&tracked->context->board.position, legal);
     for (int i = 0; i < count; i++) {
         Move move = legal[i];
         std::string name;
@@ -47,15 +47,15 @@ Move findLegalMove(const TrackedPosition* tracked, const std::string& text)
 void playTrackedMove(TrackedPosition* tracked, Move move)
 {
     SearchContext* context = tracked->context.get();
-    makeMove(context, move);
+    makeMove(&context->board, move);
     // Re-rooted after every move, so games of any length stay within the plies.
-    setContextPosition(context, &context->position);
+    setContextPosition(context, &context->board.position);
 }
 
 int countLegalMoves(const TrackedPosition* tracked)
 {
     Move legal[PERFT_MOVE_CAPACITY];
-    return generateLegalMoves(&tracked->context->position, legal);
+    return generateLegalMoves(&tracked->context->board.position, legal);
 }
 
 std::string getBestmoveText(const std::string& line)

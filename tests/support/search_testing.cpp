@@ -56,20 +56,21 @@ FixedDepthSearch searchToFixedDepth(const char* fen, int depth, int threads)
     SearchContext* context = &harnessTemplate;
     if (setContextFromFen(context, fen) != 0)
         return result;
-    std::memset(context->keyHistory, 0, sizeof context->keyHistory);
+    std::memset(context->board.keyHistory, 0, sizeof context->board.keyHistory);
     context->targetTime = 0;
     context->maximumTime = 0;
     context->ponderMode = 0;
     context->stopRequested = 0;
     context->expectedValue = 0;
     context->eventHandler = stopAfterIteration;
+    context->collectLines = 1;
     lastIteration = depth;
     for (std::atomic<int>& count : eventCounts)
         count = 0;
     // 2. A new game with a table of fixed size.
     if (sharedHashTable.sizeExponent != 18)
         setHashTableSize(&sharedHashTable, 18);
-    newGameRequested = 1;
+    harnessTask.newGameRequested = 1;
     // 3. The search on the real threads.
     int savedThreads = numberOfThreads;
     setThreadCount(threads);

@@ -73,7 +73,7 @@ std::string placementFen(const EndingMen& e, int side, int whiteKing, int blackK
 int probeFen(const std::string& fen)
 {
     auto context = makeTestContext(fen.c_str());
-    return probeTablebase(&context->position);
+    return probeTablebase(&context->board.position);
 }
 
 class TablebaseProbe : public testing::Test {
