@@ -183,7 +183,7 @@ TEST_F(TableRegistration, HandLaidCompressedFileProbesLikeItsPlainForm)
               assembleCompressedFileFromStreams(packBits(TWO_LITERAL_CODE_LENGTHS),
                                                 compressorDistances, blocks, data.size() % 8192));
     // The program registers it without a "*** " line.
-    ProgramRun run = runEngineProgram({"-e", compressed}, scratch, "quit\n", 30);
+    ProgramRun run = runEngineProgram({"-e", compressed}, scratch, "quit\n", HANG_TIMEOUT_MS / 1000);
     ASSERT_EQ(run.exitStatus, 0); // else it would end this program too
     EXPECT_EQ(run.standardOutput, "");
     const std::vector<uint64_t> indices = {0, 6, 7, 1000, 8191, 8192, 16390, 24576, 27029};
@@ -232,7 +232,7 @@ TEST_F(TableRegistration, DirectoriesAndFifosNamedLikeTablesArePassedOver)
         }
         writeText(dir + "/krk.nbw.emd", compressTableData(white));
         // In a program of its own first: a blocking open would hang it.
-        ProgramRun run = runEngineProgram({"-e", dir}, scratch, "quit\n", 30);
+        ProgramRun run = runEngineProgram({"-e", dir}, scratch, "quit\n", HANG_TIMEOUT_MS / 1000);
         EXPECT_FALSE(run.timedOut) << kind;
         EXPECT_EQ(run.exitStatus, 0) << kind;
         EXPECT_EQ(run.standardOutput, "") << kind;
