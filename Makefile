@@ -17,9 +17,10 @@ build:
 run: setup build
 	./$(BUILD)/release/tarvendil
 
-# The fastest program, $(BUILD)/pgo/tarvendil: an instrumented build runs the
-# search and evaluation benches as the training run, then the same build
-# directory is rebuilt with the profile it wrote.
+# A profile-guided program, $(BUILD)/pgo/tarvendil, measured no faster than
+# the release build: an instrumented build runs the search and evaluation
+# benches as the training run, then the same build directory is rebuilt with
+# the profile it wrote.
 pgo: setup
 	rm -rf $(BUILD)/pgo/profile
 	cmake -S . -B $(BUILD)/pgo -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVENDIL_TESTS=OFF -DTARVENDIL_PGO=generate

@@ -13,6 +13,7 @@ int runPerftBench();
 int runEvaluationBench();
 int runSearchBench();
 int runStartupBench();
+int runHashSizeBench();
 
 namespace {
 
@@ -27,6 +28,8 @@ const Benchmark benchmarks[] = {
     {"evaluation", runEvaluationBench, "static evaluations per second with warm caches"},
     {"search", runSearchBench, "fixed-depth searches on 1 and 4 threads and the bench node total"},
     {"startup", runStartupBench, "time from the program's start to \"uciok\""},
+    {"hashsize", runHashSizeBench,
+     "time from \"setoption name Hash\" to \"readyok\", largest sizes"},
 };
 
 const int benchmarkCount = (int)(sizeof benchmarks / sizeof benchmarks[0]);

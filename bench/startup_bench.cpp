@@ -2,20 +2,13 @@
 // and "quit" waiting on its input, and the time from the start to the
 // "uciok" line on its output is taken. Several runs after one untimed run
 // (which brings the program into the page cache); the median is the figure.
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <string>
 #include <vector>
 
+#include "engine_process.h"
 #include "figures.h"
-
-extern char** environ;
 
 namespace {
 
@@ -25,66 +18,24 @@ constexpr int startupRuns = 21;
 // when it could not be started or never wrote the line.
 double measureStartup(const char* program)
 {
-    int toChild[2], fromChild[2];
-    if (pipe(toChild) != 0)
-        return -1;
-    if (pipe(fromChild) != 0) {
-        close(toChild[0]);
-        close(toChild[1]);
-        return -1;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
-    posix_spawn_file_actions_addclose(&actions, toChild[1]);
-    posix_spawn_file_actions_addclose(&actions, fromChild[0]);
-    char* argv[] = {const_cast<char*>(program), nullptr};
-
     const auto start = std::chrono::steady_clock::now();
-    pid_t pid;
-    const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(toChild[0]);
-    close(fromChild[1]);
-    if (spawned != 0) {
-        close(toChild[1]);
-        close(fromChild[0]);
+    EngineProcess engine;
+    if (!startEngineProcess(program, &engine))
         return -1;
-    }
 
     // 1. The commands wait in the pipe before the program reads, as when a
     //    GUI writes them at once.
-    const char commands[] = "uci\nisready\nquit\n";
-    const bool written = write(toChild[1], commands, sizeof commands - 1) == (ssize_t)(sizeof commands - 1);
-    close(toChild[1]);
+    const bool written = sendToEngine(&engine, "uci\nisready\nquit\n");
+    closeEngineInput(&engine);
 
     // 2. Read lines until "uciok", then the rest until the program ends.
     double milliseconds = -1;
-    std::string pending;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(fromChild[0], buffer, sizeof buffer)) > 0) {
-        if (milliseconds >= 0)
-            continue;
-        pending.append(buffer, (size_t)got);
-        size_t end;
-        while ((end = pending.find('\n')) != std::string::npos) {
-            std::string line = pending.substr(0, end);
-            pending.erase(0, end + 1);
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            if (line == "uciok") {
-                milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                                   .count();
-                break;
-            }
-        }
-    }
-    close(fromChild[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!written || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (waitForEngineLine(&engine, "uciok"))
+        milliseconds =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+    const bool exitedCleanly = finishEngineProcess(&engine);
+    if (!written || !exitedCleanly)
         return -1;
     return milliseconds;
 }

@@ -23,6 +23,91 @@ THREADED_TESTS=(
 failed=()
 passed=()
 skipped=()
+# One entry per failing test, "build: program Suite.Test", for the summary.
+failed_tests=()
+
+# The GoogleTest tests that failed in one run of a test program, one
+# "Suite.Test" a line: the failing test cases of its XML report, or, when the
+# program ended without writing one (a crash, a sanitizer report, a kill at
+# the time limit), the test it had started last and not finished, from its
+# output.
+failing_gtest_cases() {
+    local xml=$1 log=$2
+    if [ -s "$xml" ]; then
+        # One element a line as GoogleTest writes it; failure texts sit in
+        # CDATA sections that may span lines and are skipped.
+        awk '
+            function attribute(key,    found) {
+                if (match($0, " " key "=\"[^\"]*\"")) {
+                    found = substr($0, RSTART + length(key) + 3, RLENGTH - length(key) - 4)
+                    return found
+                }
+                return ""
+            }
+            inText { if (index($0, "]]>")) inText = 0; next }
+            /^ *<testcase / { name = attribute("name"); suite = attribute("classname"); shown = 0 }
+            /^ *<failure / {
+                if (!shown) {
+                    print (name == "" ? "(outside any test)" : suite "." name)
+                    shown = 1
+                }
+                if (index($0, "<![CDATA[") && !index($0, "]]>")) inText = 1
+            }
+        ' "$xml"
+    elif [ -s "$log" ]; then
+        awk '
+            $1 == "[" && $2 == "RUN" && $3 == "]" { running = $4 }
+            $1 == "[" && ($2 == "OK" || $2 == "FAILED" || $2 == "SKIPPED") && $3 == "]" && $4 == running { running = "" }
+            END { if (running != "") print running " (ended without a result: crash, sanitizer report or time limit)" }
+        ' "$log"
+    fi
+}
+
+# Lists the failed tests of one test program under the build's name; a
+# program that failed without a test to blame is listed by itself.
+record_failed_program() {
+    local name=$1 program=$2 xml=$3 log=$4
+    local found=0 test
+    while IFS= read -r test; do
+        [ -n "$test" ] || continue
+        failed_tests+=("$name: $program $test")
+        found=1
+    done < <(failing_gtest_cases "$xml" "$log")
+    if [ $found -eq 0 ]; then
+        failed_tests+=("$name: $program (no failing test recorded; see its output above)")
+    fi
+}
+
+# The output of one CTest entry, from CTest's log of the last run.
+ctest_entry_output() {
+    local log=$1 entry=$2
+    awk -v entry="$entry" '
+        /^[0-9]+\/[0-9]+ Test: / { inside = (substr($0, index($0, "Test: ") + 6) == entry); next }
+        inside && /^<end of output>$/ { inside = 0 }
+        inside { print }
+    ' "$log"
+}
+
+# After a failed CTest run: every failed entry, and in the GoogleTest
+# programs every failed test.
+record_failed_ctest_entries() {
+    local name=$1 dir=$2 results=$3
+    local failedLog="$dir/Testing/Temporary/LastTestsFailed.log"
+    local entry program output
+    [ -s "$failedLog" ] || return
+    while IFS= read -r entry; do
+        entry=${entry#*:}
+        [ -n "$entry" ] || continue
+        program=test_$entry
+        if [ -x "$dir/$program" ]; then
+            output="$results/$program.log"
+            ctest_entry_output "$dir/Testing/Temporary/LastTest.log" "$entry" >"$output"
+            record_failed_program "$name" "$program" "$results/$program.xml" "$output"
+        else
+            failed_tests+=("$name: $entry")
+        fi
+    done <"$failedLog"
+}
 
 # Configures and builds one configuration; on failure records it and
 # returns non-zero.
@@ -44,10 +129,20 @@ run_build() {
     local name=$1
     configure_and_build "$@" || return
     echo "=== $name: tests ==="
-    if (cd "$BUILD/$name" && ctest --output-on-failure -j "$JOBS" --timeout 900); then
+    local dir="$BUILD/$name"
+    local results
+    results="$(cd "$dir" && pwd)/test-results"
+    rm -rf "$results" "$dir/Testing/Temporary/LastTestsFailed.log"
+    mkdir -p "$results"
+    # Each GoogleTest program writes its XML report into the results. Should
+    # CTest shorten a failed program's output in its log, it drops the head
+    # and keeps the tail, where the test running at a crash shows.
+    if (cd "$dir" && GTEST_OUTPUT="xml:$results/" ctest --output-on-failure -j "$JOBS" --timeout 900 \
+            --test-output-size-failed 4000000 --test-output-truncation head); then
         passed+=("$name")
     else
         failed+=("$name (tests)")
+        record_failed_ctest_entries "$name" "$dir" "$results"
     fi
 }
 
@@ -56,12 +151,21 @@ run_threaded_build() {
     local name=$1
     configure_and_build "$@" || return
     echo "=== $name: threaded tests ==="
-    local ok=1 entry program filter
+    local dir="$BUILD/$name"
+    local results
+    results="$(cd "$dir" && pwd)/test-results"
+    rm -rf "$results"
+    mkdir -p "$results"
+    local ok=1 entry program filter status
     for entry in "${THREADED_TESTS[@]}"; do
         program=${entry%%:*}
         filter=${entry#*:}
-        if ! (cd "$BUILD/$name" && timeout 900 "./$program" --gtest_filter="$filter"); then
+        (cd "$dir" && timeout 900 "./$program" --gtest_filter="$filter" \
+            --gtest_output="xml:$results/$program.xml") 2>&1 | tee "$results/$program.log"
+        status=${PIPESTATUS[0]}
+        if [ "$status" -ne 0 ]; then
             ok=0
+            record_failed_program "$name" "$program" "$results/$program.xml" "$results/$program.log"
         fi
     done
     if [ $ok -eq 1 ]; then passed+=("$name"); else failed+=("$name (tests)"); fi
@@ -113,4 +217,5 @@ echo "=== summary ==="
 for b in "${passed[@]+"${passed[@]}"}"; do echo "passed:  $b"; done
 for b in "${skipped[@]+"${skipped[@]}"}"; do echo "skipped: $b"; done
 for b in "${failed[@]+"${failed[@]}"}"; do echo "FAILED:  $b"; done
+for t in "${failed_tests[@]+"${failed_tests[@]}"}"; do echo "FAILED:  $t"; done
 [ ${#failed[@]} -eq 0 ]

@@ -1,5 +1,9 @@
 #include "frontend/book.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/io.h"
@@ -91,25 +95,59 @@ static int32_t bucketOffset(uint64_t key)
     return slotOffset((uint32_t)(key % BOOK_BUCKET_COUNT));
 }
 
-int createBookFiles(BookBuilder* builder)
+// Opens a book file for reading and writing without emptying it, creating
+// it when it does not exist; null (after a "###" message) otherwise.
+static FILE* openBookFile(const char* name)
 {
-    builder->indexFile = nullptr;
-    builder->movesFile = nullptr;
+    FILE* file = fopen(name, "r+b");
+    if (file == nullptr && errno == ENOENT)
+        file = fopen(name, "w+b");
+    if (file == nullptr)
+        printMessage("### Book file '%s' could not be created. ###\n", name);
+    return file;
+}
+
+// Both files open, their contents untouched; 0, or -1 with neither open.
+static int openBookFiles(BookBuilder* builder)
+{
     builder->failed = 0;
     builder->full = 0;
-    // "w+b" creates or empties a file and opens it for reading and writing.
-    builder->indexFile = fopen(BOOK_INDEX_FILE_NAME, "w+b");
-    if (builder->indexFile == nullptr) {
-        printMessage("### Book file '%s' could not be created. ###\n", BOOK_INDEX_FILE_NAME);
+    builder->started = 0;
+    builder->movesFile = nullptr;
+    builder->indexFile = openBookFile(BOOK_INDEX_FILE_NAME);
+    if (builder->indexFile == nullptr)
         return -1;
-    }
-    builder->movesFile = fopen(BOOK_MOVES_FILE_NAME, "w+b");
+    builder->movesFile = openBookFile(BOOK_MOVES_FILE_NAME);
     if (builder->movesFile == nullptr) {
-        printMessage("### Book file '%s' could not be created. ###\n", BOOK_MOVES_FILE_NAME);
         fclose(builder->indexFile);
         builder->indexFile = nullptr;
         return -1;
     }
+    return 0;
+}
+
+static void emptyBookFiles(BookBuilder* builder)
+{
+    FILE* files[2] = {builder->indexFile, builder->movesFile};
+    for (FILE* file : files)
+        if (fflush(file) != 0 || ftruncate(fileno(file), 0) != 0)
+            builder->failed = 1;
+}
+
+// The first game of a build: the old contents give way to the empty index.
+static void startBook(BookBuilder* builder)
+{
+    if (builder->started)
+        return;
+    emptyBookFiles(builder);
+    initialiseBookIndex(builder);
+}
+
+int createBookFiles(BookBuilder* builder)
+{
+    if (openBookFiles(builder) != 0)
+        return -1;
+    emptyBookFiles(builder);
     return 0;
 }
 
@@ -120,6 +158,7 @@ void initialiseBookIndex(BookBuilder* builder)
         writeBookIndexRecord(builder, slotOffset(slot), &empty);
     builder->nextIndexSlot = BOOK_BUCKET_COUNT;
     builder->moveRecordCount = 0;
+    builder->started = 1;
 }
 
 int closeBook(BookBuilder* builder)
@@ -291,51 +330,69 @@ void addGameToBook(BookBuilder* builder, const GameRecord* game, int maxPlies)
         return;
     }
     // 3. The first maxPlies moves of the main line; variations are ignored.
+    startBook(builder);
     int ply = 0;
     for (const MoveNode* node = game->firstNode; node != nullptr && ply < maxPlies;
          node = node->nextNode, ply++)
         updateBookMove(builder, &node->positionBefore, getNodeMove(node), result);
 }
 
+// The games of an indexed file, one at a time, each freed before the next.
+static void addIndexedGamesToBook(BookBuilder* builder, PgnFile* file, const char* path,
+                                  int maxPlies)
+{
+    // 1. What is processed.
+    logLine("\nProcessing book file '%s' [%lld game(s)]\n", path, (long long)file->gameCount);
+    for (long long i = 1; i <= (long long)file->gameCount; i++) {
+        // 2. The game; one that cannot be read is skipped after its line.
+        char* text = readPgnGameText(file, i);
+        GameRecord* game = text != nullptr ? readGameFromText(text, i) : nullptr;
+        logLine("Processing book game #%lld.\n", i);
+        if (game != nullptr) {
+            // 3. The reader empties a SetUp "1" that has no FEN beside it (it
+            //    names no position); the book still skips the game it marks.
+            char setUp[PGN_TAG_SIZE];
+            readTag(text, "SetUp", setUp);
+            if (strcmp(setUp, "1") == 0)
+                strcpy(game->tagValues[setUpTag], setUp);
+            addGameToBook(builder, game, maxPlies);
+            deleteGameRecord(game);
+        }
+        free(text);
+    }
+}
+
 int addPgnFileToBook(BookBuilder* builder, const char* path, int maxPlies)
 {
-    // 1. The file and its game index.
     PgnFile file;
     if (openPgnFile(&file, path) != 0) {
         printMessage("### Book source file '%s' could not be opened. ###\n", path);
         return -1;
     }
-    // 2. What is processed.
-    logLine("\nProcessing book file '%s' [%lld game(s)]\n", path, (long long)file.gameCount);
-    // 3. One game at a time, freed before the next is read.
-    for (long long i = 1; i <= (long long)file.gameCount; i++) {
-        GameRecord* game = loadPgnGame(&file, i);
-        logLine("Processing book game #%lld.\n", i);
-        if (game == nullptr)
-            continue;
-        addGameToBook(builder, game, maxPlies);
-        deleteGameRecord(game);
-    }
-    // 4. Done with the file.
+    addIndexedGamesToBook(builder, &file, path, maxPlies);
     closePgnFile(&file);
     return 0;
 }
 
 int buildBook(BookBuilder* builder, const char* path, int maxPlies)
 {
-    // 1. A source that cannot be read leaves an existing book untouched.
-    FILE* source = fopen(path, "rb");
-    if (source == nullptr) {
+    // 1. The source, opened and indexed first: one that cannot be read (a
+    //    directory opens, then fails when indexed) leaves the book untouched.
+    PgnFile file;
+    if (openPgnFile(&file, path) != 0) {
         printMessage("### Book source file '%s' could not be opened. ###\n", path);
         return -1;
     }
-    fclose(source);
-    // 2. The two files, created empty, and the empty buckets.
-    if (createBookFiles(builder) != 0)
+    // 2. The two files, opened without emptying them.
+    if (openBookFiles(builder) != 0) {
+        closePgnFile(&file);
         return -1;
-    initialiseBookIndex(builder);
-    // 3. The games, then the files closed; a failure of either is reported.
-    int added = addPgnFileToBook(builder, path, maxPlies);
-    int closed = closeBook(builder);
-    return added != 0 || closed != 0 ? -1 : 0;
+    }
+    // 3. The games; the first one added starts the book.
+    addIndexedGamesToBook(builder, &file, path, maxPlies);
+    closePgnFile(&file);
+    // 4. A book without games is the empty index all the same; then the
+    //    files are closed, and a failure on the way is reported.
+    startBook(builder);
+    return closeBook(builder);
 }

@@ -48,6 +48,7 @@ struct BookBuilder {
     uint32_t moveRecordCount; // move records written so far
     uint8_t failed;           // a read or write of a book file went wrong
     uint8_t full;             // an offset would leave the signed 32-bit range
+    uint8_t started;          // the files were emptied and the empty index written
 };
 
 extern BookBuilder bookBuilder;
@@ -55,12 +56,15 @@ extern BookBuilder bookBuilder;
 // Creates both book files empty, open for reading and writing; 0 on
 // success, -1 (after a "###" message, with no file left open) otherwise.
 int createBookFiles(BookBuilder* builder);
-// Writes the 10007 empty buckets {0, -1, -1}; no move records yet.
+// Writes the 10007 empty buckets {0, -1, -1}; no move records yet. The
+// book is then started: games are added to these files as they are.
 void initialiseBookIndex(BookBuilder* builder);
 // Adds every game of the PGN file, at most maxPlies main-line moves of each.
 // 0, or -1 (after a "###" message) when the file cannot be opened.
 int addPgnFileToBook(BookBuilder* builder, const char* path, int maxPlies);
-// Adds one decided or drawn game; others are skipped with a message.
+// Adds one decided or drawn game; others are skipped with a message. The
+// first game added to a book not yet started empties its files and writes
+// the empty index.
 void addGameToBook(BookBuilder* builder, const GameRecord* game, int maxPlies);
 // Counts one game in which move was played in the position before.
 void updateBookMove(BookBuilder* builder, const Position* before, Move move, int result);
@@ -78,10 +82,13 @@ void readBookIndexRecord(BookBuilder* builder, int32_t offset, BookIndexRecord* 
 void writeBookIndexRecord(BookBuilder* builder, int32_t offset, const BookIndexRecord* record);
 void readBookMoveRecord(BookBuilder* builder, int32_t offset, BookMoveRecord* record);
 void writeBookMoveRecord(BookBuilder* builder, int32_t offset, const BookMoveRecord* record);
-// The whole "-b" step: checks that the source can be read (so a missing
-// one leaves an existing book as it was), creates the files, writes the
-// empty index, adds the games and closes the book. 0, or -1 after a "###"
-// message.
+// The whole "-b" step: opens and indexes the source, opens both book files
+// without emptying them, adds the games and closes the book. The files are
+// emptied only when the first game goes in (or at the end, for a book
+// without games), so a run that fails before that (a source that cannot be
+// read, a file that cannot be opened, an illegal move that halts the
+// program) leaves an existing book byte for byte as it was. 0, or -1 after a
+// "###" message.
 int buildBook(BookBuilder* builder, const char* path, int maxPlies);
 // Closes both files; 0, or -1 (after a "###" message) when a read or write
 // failed on the way or a file could not be closed.

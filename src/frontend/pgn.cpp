@@ -89,13 +89,16 @@ int indexPgnGames(PgnFile* file)
     int state = PGN_SCAN_START_STATE;
     int64_t offset = 0;
     // 2. Chunk by chunk until a short read; the scanner carries its state across.
+    //    A UTF-8 byte-order mark before the first game is not scanned, so
+    //    it cannot hide the "[" of game 1.
     char chunk[PGN_CHUNK_SIZE];
     size_t n;
     do {
         n = fread(chunk, 1, sizeof chunk, file->stream);
         if (ferror(file->stream))
             return -1;
-        state = scanPgnChunk(file, state, chunk, n, offset);
+        size_t skip = offset == 0 && n >= 3 && memcmp(chunk, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+        state = scanPgnChunk(file, state, chunk + skip, n - skip, offset + (int64_t)skip);
         offset += (int64_t)n;
     } while (n == sizeof chunk);
     // 3. The end mark after the last game: the file size + 1.
@@ -117,18 +120,37 @@ static void recordGameStart(PgnFile* file, int64_t offset)
 
 // Scanner states: 0 inside a line, 1 at the start of a line, 2 after a blank
 // line (or at the start of the file), 3 and above inside a brace comment
-// (3 + nesting level - 1).
+// (3 + nesting level - 1), and two states for the rest of a line that is
+// ignored (a ";" comment or a "%" escape line) until its newline, which leads
+// to state 1 or, for a whole line ignored after a blank line, to state 2.
+constexpr int SCAN_IGNORED_TO_LINE_START = -1;
+constexpr int SCAN_IGNORED_TO_BLANK_LINE = -2;
+
 int scanPgnChunk(PgnFile* file, int state, const char* bytes, size_t n, int64_t chunkOffset)
 {
     constexpr int inComment = 3;
     constexpr int deepest = 1 << 30; // nesting is not counted beyond this
     for (size_t i = 0; i < n; i++) {
         char c = bytes[i];
-        if (c == '\r' || c == ' ')
+        if (state < 0) {
+            if (c == '\n')
+                state = state == SCAN_IGNORED_TO_BLANK_LINE ? 2 : 1;
+            continue;
+        }
+        // Blanks and tabs leave a line blank.
+        if (c == '\r' || c == ' ' || c == '\t')
             continue;
         if (c == '\n') {
             if (state < 2)
                 state++;
+            continue;
+        }
+        // A "%" in the first column escapes its line; a ";" outside a brace
+        // comment comments out the rest of the line. A line ignored whole
+        // keeps the state it began in, so it parts neither tags from moves
+        // nor one game from the next.
+        if ((c == '%' && (state == 1 || state == 2)) || (c == ';' && state < inComment)) {
+            state = state == 2 ? SCAN_IGNORED_TO_BLANK_LINE : SCAN_IGNORED_TO_LINE_START;
             continue;
         }
         if (c == '{') {
@@ -181,18 +203,24 @@ GameRecord* loadPgnGame(PgnFile* file, int64_t gameNumber)
     char* text = readPgnGameText(file, gameNumber);
     if (text == nullptr)
         return nullptr;
-    GameRecord* record = (GameRecord*)malloc(sizeof(GameRecord));
-    if (record != nullptr) {
-        memset(record, 0, sizeof *record);
-        resetGameRecord(record);
-        if (parseGame(text, record) != 0) {
-            logLine("### PGN game %lld: no searchable position in its FEN tag \"%s\" ###\n",
-                    (long long)gameNumber, record->tagValues[fenTag]);
-            deleteGameRecord(record);
-            record = nullptr;
-        }
-    }
+    GameRecord* record = readGameFromText(text, gameNumber);
     free(text);
+    return record;
+}
+
+GameRecord* readGameFromText(const char* text, int64_t gameNumber)
+{
+    GameRecord* record = (GameRecord*)malloc(sizeof(GameRecord));
+    if (record == nullptr)
+        return nullptr;
+    memset(record, 0, sizeof *record);
+    resetGameRecord(record);
+    if (parseGame(text, record) != 0) {
+        logLine("### PGN game %lld: no searchable position in its FEN tag \"%s\" ###\n",
+                (long long)gameNumber, record->tagValues[fenTag]);
+        deleteGameRecord(record);
+        return nullptr;
+    }
     return record;
 }
 
@@ -227,6 +255,38 @@ void readTag(const char* text, const char* name, char* value)
     value[length] = 0;
 }
 
+// A FEN of four fields (as EPD writes a position) or five gets the missing
+// move counters, half-move clock 0 and move number 1, so the FEN reader
+// takes its board, side, castling rights and en-passant square. Other texts,
+// and one that would not fit the tag, stay as they are.
+static void completeFenCounters(char* fen)
+{
+    size_t length = strlen(fen);
+    while (length > 0 && fen[length - 1] == ' ')
+        length--;
+    int fields = 0;
+    for (size_t i = 0; i < length; i++)
+        if (fen[i] != ' ' && (i == 0 || fen[i - 1] == ' '))
+            fields++;
+    const char* counters = fields == 4 ? " 0 1" : fields == 5 ? " 1" : nullptr;
+    if (counters == nullptr || length + strlen(counters) > PGN_TAG_SIZE - 1)
+        return;
+    strcpy(fen + length, counters);
+}
+
+// The first blank line of the text: a line break followed by a line of
+// nothing but blanks, tabs and carriage returns; null when there is none.
+static const char* findBlankLine(const char* text)
+{
+    for (const char* lineEnd = strchr(text, '\n'); lineEnd != nullptr;
+         lineEnd = strchr(lineEnd + 1, '\n')) {
+        const char* next = lineEnd + 1 + strspn(lineEnd + 1, " \t\r");
+        if (*next == '\n')
+            return lineEnd;
+    }
+    return nullptr;
+}
+
 int parseGame(const char* text, GameRecord* record)
 {
     // 1. The tags.
@@ -237,12 +297,18 @@ int parseGame(const char* text, GameRecord* record)
     record->firstNode = nullptr;
     record->lastNode = nullptr;
     // 3. The start position: a non-empty FEN tag, else the standard start.
-    //    SetUp follows, so the record names the position it was read from.
+    //    SetUp follows, so the record names the position it was read from;
+    //    a FEN tag without its move counters keeps them once completed, so
+    //    every reader of the tag finds the same position.
     SearchContext* context = (SearchContext*)allocateOrDie(sizeof(SearchContext));
     char* fen = record->tagValues[fenTag];
     char* setUp = record->tagValues[setUpTag];
     if (fen[0] != 0) {
+        char tag[PGN_TAG_SIZE];
+        strcpy(tag, fen);
+        completeFenCounters(fen);
         if (setContextFromFen(context, fen) != 0) {
+            strcpy(fen, tag); // the log names the tag as written
             free(context);
             return -1;
         }
@@ -252,12 +318,9 @@ int parseGame(const char* text, GameRecord* record)
         setContextFromFen(context, START_POSITION_FEN);
         setUp[0] = 0;
     }
-    // 4. The move text starts at the first blank line (written "\n\n" or
-    //    "\r\n\r\n", whichever comes first); without one there are no moves.
-    const char* lineFeeds = strstr(text, "\n\n");
-    const char* returns = strstr(text, "\r\n\r\n");
-    const char* start =
-        lineFeeds == nullptr || (returns != nullptr && returns < lineFeeds) ? returns : lineFeeds;
+    // 4. The move text starts at the first blank line (blanks, tabs and
+    //    carriage returns aside); without one there are no moves.
+    const char* start = findBlankLine(text);
     // 5. A trimmed copy of it, parsed from the start position.
     if (start != nullptr) {
         record->moveText = copyText(start, strlen(start));
@@ -299,8 +362,8 @@ static void reportIllegalMove(const char* token, Move move, const Position* posi
     printMessage("### Illegal move in PGN move text: %.*s ###\n", length, token);
 }
 
-// Skips a variation nested too deep: up to its closing ")" (nested
-// parentheses and brace comments included) or the end of the text.
+// Skips a variation that is not kept: up to its closing ")" (nested
+// parentheses, brace and ";" comments included) or the end of the text.
 static void skipVariation(const char* text, size_t* cursor)
 {
     int open = 1;
@@ -314,6 +377,8 @@ static void skipVariation(const char* text, size_t* cursor)
         } else if (c == '{') {
             while (text[*cursor] != 0 && text[*cursor] != '}')
                 (*cursor)++;
+        } else if (c == ';') {
+            *cursor += strcspn(text + *cursor, "\n");
         }
     }
 }
@@ -345,10 +410,35 @@ static void appendNag(MoveNode* node, NagText* nag, const char* dollar)
     node->nagText[nag->length] = 0;
 }
 
-// One line of move text at the given variation depth (0 = main line).
-// *stopped is set when an illegal move ended the move text (protocol mode);
-// every enclosing line then ends too.
-static MoveNode* parseLine(const char* text, size_t* cursor, const Position* start, int depth,
+// Where a line hangs in the tree: its variation depth (0 = main line) and,
+// for a variation, its place among the alternatives to the move it replaces
+// (1 = the first).
+struct LinePlace {
+    int depth;
+    int alternative;
+};
+
+// The place of a variation that opens after the current move of a line. One
+// opened right after the first move of a variation is a further alternative
+// to the same move (the writer nests alternatives so), at the same depth;
+// any other one goes one level deeper. Depth 0 when it is not kept.
+static LinePlace placeVariation(LinePlace line, const MoveNode* current, const MoveNode* first)
+{
+    int before = 0;
+    for (const MoveNode* v = current->firstVariation; v != nullptr; v = v->firstVariation)
+        before++;
+    LinePlace place = {line.depth + 1, before + 1};
+    if (line.depth > 0 && current == first)
+        place = {line.depth, line.alternative + before + 1};
+    if (place.depth > MAX_VARIATION_DEPTH || place.alternative > MAX_MOVE_ALTERNATIVES)
+        place.depth = 0;
+    return place;
+}
+
+// One line of move text at its place in the tree. *stopped is set when an
+// illegal move ended the move text (protocol mode); every enclosing line then
+// ends too.
+static MoveNode* parseLine(const char* text, size_t* cursor, const Position* start, LinePlace place,
                            bool* stopped)
 {
     // 1. A private context on the start position; no node yet.
@@ -365,9 +455,16 @@ static MoveNode* parseLine(const char* text, size_t* cursor, const Position* sta
         if (c == 0)
             break;
         (*cursor)++;
-        // 3. Blanks, move numbers, dots and results are skipped.
+        // 3. Blanks, move numbers, dots and results are skipped, and so are
+        //    a "%" escape line and a ";" comment, each to the end of its line
+        //    (a ";" comment is not kept: the writer writes brace comments only).
         if (isWhitespace(c) || (c >= '0' && c <= '9') || c == '.')
             continue;
+        bool lineStart = *cursor == 1 || text[*cursor - 2] == '\n';
+        if (c == ';' || (c == '%' && lineStart)) {
+            *cursor += strcspn(text + *cursor, "\n");
+            continue;
+        }
         // 4. A comment belongs to the move before it.
         if (c == '{') {
             size_t length = strcspn(text + *cursor, "}");
@@ -378,20 +475,19 @@ static MoveNode* parseLine(const char* text, size_t* cursor, const Position* sta
             *cursor += length;
             continue;
         }
-        // 5. A variation replaces the current move; a further alternative
-        //    nests one level deeper, as the writer writes it.
+        // 5. A variation replaces the current move. Only nesting counts
+        //    towards the depth limit; alternatives to one move do not, and a
+        //    move keeps at most MAX_MOVE_ALTERNATIVES of them.
         if (c == '(') {
             if (current == nullptr)
                 continue;
-            int variationDepth = depth + 1;
-            for (const MoveNode* v = current->firstVariation; v != nullptr; v = v->firstVariation)
-                variationDepth++;
-            if (variationDepth > MAX_VARIATION_DEPTH) {
+            LinePlace variationPlace = placeVariation(place, current, first);
+            if (variationPlace.depth == 0) {
                 skipVariation(text, cursor);
                 continue;
             }
             MoveNode* variation =
-                parseLine(text, cursor, &current->positionBefore, variationDepth, stopped);
+                parseLine(text, cursor, &current->positionBefore, variationPlace, stopped);
             if (variation != nullptr)
                 attachVariation(current, variation);
             if (*stopped)
@@ -435,8 +531,10 @@ static MoveNode* parseLine(const char* text, size_t* cursor, const Position* sta
                 context->board.position.moveNumber < INT32_MAX)
                 context->board.position.moveNumber++;
             setContextPosition(context, &context->board.position);
-            // 12. The rest of the token (check marks, annotations).
-            while (text[*cursor] != 0 && !isWhitespace(text[*cursor]) && text[*cursor] != ')')
+            // 12. The rest of the token (check marks, annotations); a ")" or
+            //     ";" directly after it is read next.
+            while (text[*cursor] != 0 && !isWhitespace(text[*cursor]) && text[*cursor] != ')' &&
+                   text[*cursor] != ';')
                 (*cursor)++;
             continue;
         }
@@ -449,7 +547,7 @@ static MoveNode* parseLine(const char* text, size_t* cursor, const Position* sta
 MoveNode* parseMoveText(const char* text, size_t* cursor, const Position* start)
 {
     bool stopped = false;
-    return parseLine(text, cursor, start, 0, &stopped);
+    return parseLine(text, cursor, start, LinePlace{0, 0}, &stopped);
 }
 
 MoveNode* parseMainLine(const char* moveText, const Position* start)
@@ -464,11 +562,12 @@ MoveNode* parseMainLine(const char* moveText, const Position* start)
 
 Move parseSanMove(const char* token, const Position* position)
 {
-    // 1. The token up to its end, a blank, a check or annotation mark or ")".
+    // 1. The token up to its end, a blank, a check or annotation mark, ")"
+    //    or the ";" of a comment.
     char san[SAN_TOKEN_SIZE];
     int length = 0;
     while (length < SAN_TOKEN_SIZE - 1 && token[length] != 0 && !isWhitespace(token[length]) &&
-           strchr("+#!?)", token[length]) == nullptr) {
+           strchr("+#!?);", token[length]) == nullptr) {
         san[length] = token[length];
         length++;
     }

@@ -35,9 +35,15 @@ struct PgnFile {
 constexpr size_t PGN_CHUNK_SIZE = 8192;
 // Scanner state at the start of a file: as after a blank line.
 constexpr int PGN_SCAN_START_STATE = 2;
-// Variations nest at most this deep (counting each further alternative to a
-// move as one level, as the writer nests them); deeper text is skipped.
+// Variations nest at most this deep (a variation on a move of a variation is
+// one level deeper); deeper text is skipped. Alternatives to one move are not
+// nesting, whether written side by side or, as the writer writes them, each
+// inside the one before right after its first move.
 constexpr int MAX_VARIATION_DEPTH = 64;
+// Alternatives kept for one move, more than the 218 legal moves a position
+// can have; further ones are skipped. This bounds the chain of alternatives
+// that freeing and writing a game walk recursively.
+constexpr int MAX_MOVE_ALTERNATIVES = 256;
 // Bytes a tag line written by formatTagLine needs at most.
 constexpr int PGN_TAG_LINE_SIZE = 288;
 // Bytes formatSanMove writes at most.
@@ -65,11 +71,15 @@ char* readPgnGameText(PgnFile* file, int64_t gameNumber);
 // its text cannot be had or its FEN tag gives no searchable position (that
 // is logged as a "###" line naming the game).
 GameRecord* loadPgnGame(PgnFile* file, int64_t gameNumber);
+// The same for a game text already read (readPgnGameText) as game gameNumber.
+GameRecord* readGameFromText(const char* text, int64_t gameNumber);
 // Fills a reset record from one game's text: 0, or -1 when the FEN tag is
 // not empty and gives no searchable position (the record then has its tags
 // but no moves). A non-empty FEN tag is the start position even without a
 // SetUp tag; the record's SetUp value is then "1", and it is emptied when
 // there is no FEN, so the record always names the position it was read from.
+// A FEN of four or five fields (move counters missing) is read with half-move
+// clock 0 and move number 1, and the tag keeps the completed text.
 int parseGame(const char* text, GameRecord* record);
 // Copies the value of the first "[name" tag into value (at most 255
 // characters and the NUL); empty when the tag or its quotes are missing.

@@ -1,10 +1,12 @@
 #include "search/hash.h"
 
+#include <pthread.h>
 #include <sys/mman.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <thread>
 
 #include "core/io.h"
 
@@ -84,15 +86,22 @@ inline bool isNoMove(Move move) { return (move & 0xFFFF) == NO_MOVE; }
 
 constexpr size_t HUGE_PAGE_BYTES = size_t(2) << 20;
 
+// Huge pages spare the probes most address-translation misses (about 4 %
+// more nodes per second with a 256 MB table), but where the kernel gives
+// freed memory back to a virtual machine's host, a fresh huge page costs far
+// more to fault in than 512 small ones: a 4 GB table on huge pages took 3 to
+// 9 s to clear. Tables up to 1 GiB, cleared by several threads, stay well
+// below a second; only they are offered for huge pages.
+constexpr uint64_t LARGEST_HUGE_PAGE_BYTES = uint64_t(1) << 30;
+
 // No array beyond the user address space (x86-64: 2^47 bytes; i386: the
 // largest object size) is ever asked for.
 constexpr uint64_t LARGEST_ARRAY_BYTES =
     sizeof(void*) == 8 ? uint64_t(1) << 47 : static_cast<uint64_t>(PTRDIFF_MAX);
 
 // An array of count entries, or null when it cannot be addressed or had.
-// One of 2 MiB or more starts on a 2 MiB boundary and is offered to the
-// kernel for huge pages: the probes of a large table then miss the address
-// translation cache far less often.
+// One of 2 MiB or more starts on a 2 MiB boundary; up to the bound above it
+// is offered to the kernel for huge pages.
 HashEntry* allocateEntries(uint64_t count)
 {
     if (count > LARGEST_ARRAY_BYTES / sizeof(HashEntry))
@@ -103,10 +112,46 @@ HashEntry* allocateEntries(uint64_t count)
     if (posix_memalign(&memory, alignment, bytes) != 0)
         return nullptr;
 #ifdef MADV_HUGEPAGE
-    if (alignment == HUGE_PAGE_BYTES)
-        madvise(memory, bytes - bytes % HUGE_PAGE_BYTES, MADV_HUGEPAGE);
+    const size_t hugeBytes = bytes - bytes % HUGE_PAGE_BYTES;
+    if (alignment == HUGE_PAGE_BYTES && hugeBytes <= LARGEST_HUGE_PAGE_BYTES)
+        madvise(memory, hugeBytes, MADV_HUGEPAGE);
 #endif
     return static_cast<HashEntry*>(memory);
+}
+
+// A large table is cleared by several threads at once: the first write to
+// each page of a new array is a page fault, and the kernel serves the faults
+// of several threads in parallel (4 GB on small pages: 1.4 to 1.7 s on one
+// thread, about 0.3 s on eight).
+constexpr uint64_t SMALLEST_CLEAR_PART_BYTES = uint64_t(128) << 20;
+constexpr unsigned MAX_CLEAR_THREADS = 8;
+
+struct ClearPart {
+    HashEntry* first;
+    uint64_t count;
+    pthread_t thread;
+    bool started;
+};
+
+void* clearEntries(void* argument)
+{
+    const ClearPart* part = static_cast<const ClearPart*>(argument);
+    for (uint64_t i = 0; i < part->count; i++) {
+        storeWord(&part->first[i].data, EMPTY_HASH_DATA);
+        storeWord(&part->first[i].keyXorData, 0);
+    }
+    return nullptr;
+}
+
+// One part per 128 MB, at most one per processor and MAX_CLEAR_THREADS; a
+// smaller table is cleared by the caller alone, whose cache then holds the
+// part of it that the next search touches first.
+unsigned getClearPartCount(uint64_t entryCount)
+{
+    const uint64_t bySize = entryCount * sizeof(HashEntry) / SMALLEST_CLEAR_PART_BYTES;
+    unsigned limit = std::thread::hardware_concurrency();
+    limit = limit < 1 ? 1 : (limit > MAX_CLEAR_THREADS ? MAX_CLEAR_THREADS : limit);
+    return bySize < 1 ? 1 : (bySize < limit ? static_cast<unsigned>(bySize) : limit);
 }
 
 } // namespace
@@ -155,9 +200,29 @@ void clearHashTable(HashTable* table)
 {
     // Other threads may already store while the table is cleared (a new
     // search's first nodes): a mixed pair fails the key test.
-    for (uint64_t i = 0; table->entries != nullptr && i < table->entryCount; i++) {
-        storeWord(&table->entries[i].data, EMPTY_HASH_DATA);
-        storeWord(&table->entries[i].keyXorData, 0);
+    if (table->entries != nullptr) {
+        // 1. Split the array into consecutive parts of nearly equal size.
+        ClearPart parts[MAX_CLEAR_THREADS];
+        const unsigned partCount = getClearPartCount(table->entryCount);
+        for (unsigned p = 0; p < partCount; p++) {
+            const uint64_t begin = table->entryCount * p / partCount;
+            const uint64_t end = table->entryCount * (p + 1) / partCount;
+            parts[p] = ClearPart{table->entries + begin, end - begin, pthread_t{}, false};
+        }
+
+        // 2. A helper thread for every part but the first; the first, and
+        //    any part whose thread cannot be started, is cleared here.
+        for (unsigned p = 1; p < partCount; p++)
+            parts[p].started =
+                pthread_create(&parts[p].thread, nullptr, clearEntries, &parts[p]) == 0;
+        for (unsigned p = 0; p < partCount; p++)
+            if (!parts[p].started)
+                clearEntries(&parts[p]);
+
+        // 3. The table is clear once every helper has ended.
+        for (unsigned p = 1; p < partCount; p++)
+            if (parts[p].started)
+                pthread_join(parts[p].thread, nullptr);
     }
     table->date.store(0, std::memory_order_relaxed);
     table->usedCount.store(0, std::memory_order_relaxed);

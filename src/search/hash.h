@@ -48,14 +48,15 @@ extern HashTable defaultHashTable;  // contexts outside the search threads
 // Forgets the entry array without freeing it (start-up only).
 void resetHashTable(HashTable* table);
 // Allocates 2^min(n, 56) + 3 entries (contents undefined; an array of 2 MiB
-// or more on 2 MiB boundaries, offered to the kernel for huge pages) and then
-// frees the old array. Returns 0, or -1 when the new array does not fit the address
-// space or cannot be allocated: the old array, size and contents are kept and
-// a "###" message is printed.
+// or more on 2 MiB boundaries, up to 1 GiB offered to the kernel for huge
+// pages) and then frees the old array. Returns 0, or -1 when the new array
+// does not fit the address space or cannot be allocated: the old array, size
+// and contents are kept and a "###" message is printed.
 int setHashTableSize(HashTable* table, int n);
 // Frees the entry array and forgets it (tables made outside the search).
 void freeHashTable(HashTable* table);
-// Every entry empty, date 0, usedCount 0.
+// Every entry empty, date 0, usedCount 0. A table of 256 MB or more is
+// cleared in parts by up to eight threads, the caller's among them.
 void clearHashTable(HashTable* table);
 void initialiseDefaultHashTable();
 // The size exponent for a "Hash" value: the smallest k with 16 x 2^k entries

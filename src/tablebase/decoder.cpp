@@ -161,51 +161,51 @@ static bool decodeSymbol(const HuffmanCode* code, BitReader* reader, int* symbol
     return false; // a complete code always matches; kept for safety
 }
 
-// Reads up to 128 lengths: a width, then values with runs of zeros.
-static int readShortCodeLengths(BitReader* reader, uint8_t* lengths, int count)
+int readCodeLengths(BitReader* reader, uint8_t* lengths, int count)
 {
-    uint32_t flag, width, value, run;
+    // 1. A flag bit: 1 means every length is 0 (an empty code).
+    uint32_t flag;
     if (!takeBits(reader, 1, &flag))
         return codeLengthsBroken;
     if (flag == 1) {
         memset(lengths, 0, count);
         return 0;
     }
-    if (!takeBits(reader, 5, &width))
-        return codeLengthsBroken;
     int stored = 0;
-    while (stored < count) {
-        if (!takeBits(reader, (int)width, &value))
+    if (count <= 128) {
+        // 2. Short codes: a width, then values of that width; a 0 is followed
+        //    by a 4-bit count of further zeros.
+        uint32_t width, value, run;
+        if (!takeBits(reader, 5, &width))
             return codeLengthsBroken;
-        lengths[stored++] = (uint8_t)(value > 255 ? 255 : value);
-        if (value != 0)
-            continue;
-        if (!takeBits(reader, 4, &run))
-            return codeLengthsBroken;
-        if ((int)run > count - stored)
-            return zeroRunTooLong;
-        memset(lengths + stored, 0, run);
-        stored += (int)run;
+        while (stored < count) {
+            if (!takeBits(reader, (int)width, &value))
+                return codeLengthsBroken;
+            lengths[stored++] = (uint8_t)(value > 255 ? 255 : value);
+            if (value != 0)
+                continue;
+            if (!takeBits(reader, 4, &run))
+                return codeLengthsBroken;
+            if ((int)run > count - stored)
+                return zeroRunTooLong;
+            memset(lengths + stored, 0, run);
+            stored += (int)run;
+        }
+        return 0;
     }
-    return 0;
-}
-
-int readCodeLengths(BitReader* reader, uint8_t* lengths, int count)
-{
-    if (count <= 128)
-        return readShortCodeLengths(reader, lengths, count);
-    // 1. The lengths of two 64-symbol codes: A for values, B for run lengths.
+    // 3. The 1024-symbol code: first the 128 lengths of two 64-symbol codes,
+    //    read the same way from their own flag bit on; A codes the values,
+    //    B the run lengths.
     uint8_t shortLengths[128];
-    int code = readShortCodeLengths(reader, shortLengths, 128);
+    int code = readCodeLengths(reader, shortLengths, 128);
     if (code != 0)
         return code;
     static thread_local HuffmanCode valueCode, runCode;
     if ((code = buildHuffmanTable(&valueCode, shortLengths, 64, 8)) != 0 ||
         (code = buildHuffmanTable(&runCode, shortLengths + 64, 64, 8)) != 0)
         return code;
-    // 2. Values below 32 are lengths; a value from 32 on repeats the length
+    // 4. Values below 32 are lengths; a value from 32 on repeats the length
     //    value - 32, as often as the run-length symbol says.
-    int stored = 0;
     while (stored < count) {
         int s, t;
         if (!decodeSymbol(&valueCode, reader, &s))
@@ -265,7 +265,8 @@ static int readHeaderStreams(CompressedFileInfo* info, const uint8_t* header, ui
     BitReader reader{header, (headerLength - 4) * 8, (80 + 8 * (uint64_t)n) * 8};
     uint32_t value = 0;
     // 1. Bit stream 1: the compressed lengths, the last block's size (0 is
-    //    2^B), then the 24 distances, which must lie inside a block.
+    //    2^B), then the 24 distances as they are. A distance that no copy
+    //    can use (0, or beyond the block) is refused only where a copy uses it.
     info->blockOffsets[0] = headerLength;
     for (uint64_t i = 0; i <= n; i++) {
         takeBits(&reader, b, &value); // inside the header: the layout was checked
@@ -277,8 +278,6 @@ static int readHeaderStreams(CompressedFileInfo* info, const uint8_t* header, ui
     }
     for (int d = 0; d < DISTANCE_COUNT; d++) {
         takeBits(&reader, b, &value);
-        if (value < 1 || value > (1u << b))
-            return distanceBroken;
         info->distanceBases[d] = (int32_t)value;
     }
     // 2. Bit stream 2, from the next byte: the code lengths of the 1024 symbols.
@@ -484,7 +483,9 @@ static int expandBlock(const CompressedFileInfo* info, DecodeBlock* record, int 
             }
             length = (1 << k) + (int)extra + 14;
         }
-        if (distance > cursor) {
+        // A copy must start inside the bytes already written: a distance
+        // of 0 would read the byte about to be written.
+        if (distance < 1 || distance > cursor) {
             error = copyBeforeBlockStart;
             break;
         }

@@ -32,7 +32,6 @@ enum DecodeError {
     headerTooShort = 171778, // the file ends before H bytes
     headerCrcBroken = 173318,
     headerLayoutBroken = 173574, // the block lengths do not fit before the CRC
-    distanceBroken = 173830,     // a distance outside 1 .. block size
     noOffsetMemory = 176389,
     noInfoMemory = 178437,
     codeLengthsBroken = 189958,
@@ -51,7 +50,7 @@ enum DecodeError {
     blockDecodedTooLong = 222214,
     blockBitsExhausted = 222470, // the codes run past the compressed length
     copyPastBlockEnd = 222726,
-    copyBeforeBlockStart = 222982, // a distance reaches before the block's first byte
+    copyBeforeBlockStart = 222982, // a copy's distance is 0 or reaches before the block
     // Failures of the code-length reader and the code builder.
     codeLengthTooLong = 78854,
     singleCodeBroken = 81414,

@@ -1,5 +1,9 @@
 #include "tablebase/registration.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdlib>
 #include <vector>
@@ -151,6 +155,32 @@ void checkTableSize(int tableId, int side, int extent, uint64_t entries, const s
                       (unsigned long long)count, (unsigned long long)entries);
 }
 
+FILE* openRegularFile(const char* path)
+{
+    // 1. Only a regular file can be a table: a directory or a device of that
+    //    name is passed over like a missing file.
+    struct stat64 status;
+    if (stat64(path, &status) != 0 || !S_ISREG(status.st_mode))
+        return nullptr;
+    // 2. Open without blocking, in case a FIFO took the name since the test,
+    //    and test what was opened.
+    const int descriptor = open64(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return nullptr;
+    if (fstat64(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(descriptor);
+        return nullptr;
+    }
+    // 3. Plain blocking reads from here on.
+    const int flags = fcntl(descriptor, F_GETFL);
+    if (flags != -1)
+        fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+    FILE* file = fdopen(descriptor, "rb");
+    if (file == nullptr)
+        close(descriptor);
+    return file;
+}
+
 bool registerTableExtent(const std::string& directory, int tableId, int side, int extent)
 {
     const TablebaseDescriptor& d = tablebaseDescriptors[tableId];
@@ -158,13 +188,14 @@ bool registerTableExtent(const std::string& directory, int tableId, int side, in
     // 1. A table found in an earlier directory is kept.
     if (isExtentRegistered(tableId, side, extent))
         return true;
-    // 2. The first name that opens: the plain file, then the compressed ones.
+    // 2. The first name that opens as a regular file: the plain file, then
+    //    the compressed ones.
     std::string names[5];
     const int nameCount = listTableFileNames(directory, tableId, side, extent, names);
     FILE* file = nullptr;
     int found = 0;
     for (; found < nameCount; found++) {
-        if ((file = fopen64(names[found].c_str(), "rb")) != nullptr)
+        if ((file = openRegularFile(names[found].c_str())) != nullptr)
             break;
     }
     if (file == nullptr)

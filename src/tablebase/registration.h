@@ -75,6 +75,9 @@ int listTableFileNames(const std::string& directory, int tableId, int side, int 
                        std::string names[5]);
 // The directories of a list split at every ',', ':' and ';' (empty ones too).
 int splitDirectoryList(const std::string& list, std::string* directories, int capacity);
+// Opens a table file for reading ("rb"): null unless the path names a regular
+// file, which is opened so that a FIFO put in its place cannot block.
+FILE* openRegularFile(const char* path);
 
 bool isExtentRegistered(int tableId, int side, int extent);
 // Extents are registered in order, so this tests extent 0.

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "board_testing.h"
+#include "core/io.h"
+#include "core/move.h"
 #include "core/position.h"
 #include "frontend/book.h"
 #include "program_testing.h"
@@ -244,4 +246,39 @@ TEST(BookFileCreation, FailsWithAMessageWhenAFileCannotBeCreated)
         });
         removeScratchDirectory(directory);
     }
+}
+
+// A game marked as set up is skipped even without a FEN tag (the reader
+// then starts it from the standard position and empties its SetUp value);
+// so is one with a FEN tag but no SetUp. A SetUp value other than "1" is not.
+TEST(BookBuilding, SetUpGamesAreSkippedWithOrWithoutAFen)
+{
+    std::string directory = makeScratchDirectory();
+    writeWholeFile(directory + "/games.pgn",
+                   "[White \"No\"]\n[Black \"Fen\"]\n[SetUp \"1\"]\n[Result \"1-0\"]\n\n"
+                   "1. e4 e5 1-0\n\n"
+                   "[White \"Only\"]\n[Black \"Fen\"]\n[Result \"1-0\"]\n"
+                   "[FEN \"4k3/8/8/8/8/8/8/4K2R w K - 0 1\"]\n\n1. O-O 1-0\n\n"
+                   "[White \"Zero\"]\n[Black \"SetUp\"]\n[SetUp \"0\"]\n[Result \"0-1\"]\n\n"
+                   "1. d4 0-1\n");
+    CapturedOutput out;
+    int status = -1;
+    setProtocolMode(false); // offline, as "-b" runs: messages reach standard output
+    runInDirectory(directory, [&] {
+        out = captureOutput([&] { status = buildBook(&bookBuilder, "games.pgn", 50); });
+    });
+    setProtocolMode(true);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(out.standardOutput.find("Processing book game #1.\nSkipping book game No-Fen.\n"),
+              std::string::npos)
+        << out.standardOutput;
+    EXPECT_NE(out.standardOutput.find("Processing book game #2.\nSkipping book game Only-Fen.\n"),
+              std::string::npos);
+    EXPECT_EQ(out.standardOutput.find("Zero-SetUp"), std::string::npos);
+    // Only 1. d4 is in the book.
+    std::string moves = readWholeFile(directory + "/" + BOOK_MOVES_FILE_NAME);
+    ASSERT_EQ(moves.size(), 16u);
+    EXPECT_EQ(moveAt(moves, 0).move, (uint16_t)packMove(D2, D4, 0));
+    EXPECT_EQ(moveAt(moves, 0).resultScore, -1);
+    removeScratchDirectory(directory);
 }

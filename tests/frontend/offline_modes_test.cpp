@@ -280,6 +280,46 @@ TEST_F(OfflineRun, BookBuilderFailsLoudlyWithoutItsFiles)
     EXPECT_EQ(blocked.standardOutput.find("Processing book"), std::string::npos);
 }
 
+// A run that fails before its first game goes into the book leaves the
+// book's two files byte for byte as they were: a source that opens but
+// cannot be read (a directory), and a first game with an illegal move,
+// which halts the program. A run whose games are all skipped succeeds and
+// writes the empty book.
+TEST_F(OfflineRun, BookBuilderKeepsTheOldBookWhenItFailsBeforeTheFirstGame)
+{
+    writeWholeFile(directory + "/empty.pgn", "");
+    const std::string oldIndex = "old index bytes";
+    const std::string oldMoves = "old moves bytes";
+    writeWholeFile(directory + "/" + BOOK_INDEX_FILE_NAME, oldIndex);
+    writeWholeFile(directory + "/" + BOOK_MOVES_FILE_NAME, oldMoves);
+    ASSERT_EQ(mkdir((directory + "/games").c_str(), 0755), 0);
+    writeWholeFile(directory + "/illegal.pgn",
+                   "[White \"A\"]\n[Black \"B\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Ke3 1-0\n");
+    writeWholeFile(directory + "/skipped.pgn",
+                   "[White \"A\"]\n[Black \"B\"]\n[Result \"*\"]\n\n1. e4 *\n");
+
+    ProgramRun unreadable = run({"-t", "empty.pgn", "-b", "games"});
+    EXPECT_EQ(unreadable.exitStatus, 255);
+    EXPECT_TRUE(endsWith(unreadable.standardOutput,
+                         "### Book source file 'games' could not be opened. ###\n"))
+        << unreadable.standardOutput;
+    EXPECT_EQ(file(BOOK_INDEX_FILE_NAME), oldIndex);
+    EXPECT_EQ(file(BOOK_MOVES_FILE_NAME), oldMoves);
+
+    ProgramRun halted = run({"-t", "empty.pgn", "-b", "illegal.pgn"});
+    EXPECT_EQ(halted.exitStatus, 255);
+    EXPECT_NE(halted.standardOutput.find("### Illegal move: Ke3"), std::string::npos)
+        << halted.standardOutput;
+    EXPECT_EQ(file(BOOK_INDEX_FILE_NAME), oldIndex);
+    EXPECT_EQ(file(BOOK_MOVES_FILE_NAME), oldMoves);
+
+    ProgramRun skipped = run({"-t", "empty.pgn", "-b", "skipped.pgn"});
+    EXPECT_EQ(skipped.exitStatus, 0);
+    EXPECT_NE(skipped.standardOutput.find("Skipping book game A-B.\n"), std::string::npos);
+    EXPECT_EQ(file(BOOK_INDEX_FILE_NAME).size(), 160112u);
+    EXPECT_EQ(file(BOOK_MOVES_FILE_NAME), "");
+}
+
 // The project's own suite: every position is solved.
 TEST_F(OfflineRun, ModuleTestRunsEveryGroupAndSolvesItsSuite)
 {

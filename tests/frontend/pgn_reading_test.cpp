@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -112,8 +113,21 @@ TEST_F(PgnScratch, IndexFindsGamesAfterBlankLinesOnly)
         {"[E \"a\"]\n\n1. e4 {\n\n[E \"b\"]\n} *\n\n[E \"c\"]\n", {0, 31}},
         // braces do not nest: a stray "{" inside a comment hides no later game
         {"[E \"a\"]\n\n1. e4 { a { b }\n\n[E \"b\"]\n", {0, 26}},
-        // a tab makes a line not blank
-        {"[E \"a\"]\n\n1. e4 *\n\t\n[E \"b\"]\n", {0}},
+        // a line of blanks and tabs is blank
+        {"[E \"a\"]\n\n1. e4 *\n\t\n[E \"b\"]\n", {0, 19}},
+        {"[E \"a\"]\n\n1. e4 *\n \t \r\n[E \"b\"]\n", {0, 22}},
+        // a byte-order mark before the first game
+        {"\xEF\xBB\xBF[E \"a\"]\n\n1. e4 *\n\n[E \"b\"]\n", {3, 21}},
+        // "%" escape lines, wherever they stand, part nothing and hide nothing
+        {"% first\n[E \"a\"]\n%[F \"x\"] {\n\n1. e4 *\n\n% {\n[E \"b\"]\n", {8, 41}},
+        {"[E \"a\"]\n\n1. e4 *\n%\n\n[E \"b\"]\n", {0, 20}},
+        // a "%" inside a line is no escape
+        {"[E \"a\"]\n\n1. e4 % {\n\n[E \"b\"]\n", {0}},
+        // a ";" comment runs to the line break: its "{" opens no comment
+        {"[E \"a\"]\n\n1. e4 ; see {\n\n[E \"b\"]\n", {0, 24}},
+        {"[E \"a\"]\n\n1. e4 *\n\n; about b {\n[E \"b\"]\n", {0, 30}},
+        // inside a brace comment a ";" is comment text
+        {"[E \"a\"]\n\n1. e4 { ;\n\n[E \"b\"]\n} *\n", {0}},
         // no game at all
         {"", {}},
         {"1. e4 e5 *\n", {}},
@@ -581,6 +595,157 @@ TEST(PgnGames, ParseGameReportsAFenWithoutAPosition)
     releaseGameRecord(&record);
 }
 
+TEST(PgnGames, FenTagsWithoutMoveCountersAreReadWithDefaults)
+{
+    struct Case {
+        const char* fen;
+        const char* completed; // the tag after reading; null: no position
+        int halfMoveClock;
+        int moveNumber;
+    };
+    const Case cases[] = {
+        {"4k3/8/8/8/8/8/4P3/4K2R w K -", "4k3/8/8/8/8/8/4P3/4K2R w K - 0 1", 0, 1},
+        {"4k3/8/8/8/8/8/4P3/4K2R w K -  ", "4k3/8/8/8/8/8/4P3/4K2R w K - 0 1", 0, 1},
+        {"4k3/8/8/8/8/8/4P3/4K2R w K - 9", "4k3/8/8/8/8/8/4P3/4K2R w K - 9 1", 9, 1},
+        {"4k3/8/8/8/8/8/4P3/4K2R w K - 3 30", "4k3/8/8/8/8/8/4P3/4K2R w K - 3 30", 3, 30},
+        // three fields, or a fifth that is no number, stay unread
+        {"4k3/8/8/8/8/8/4P3/4K2R w K", nullptr, 0, 0},
+        {"4k3/8/8/8/8/8/4P3/4K2R w K - bm", nullptr, 0, 0},
+    };
+    for (const Case& c : cases) {
+        GameRecord record;
+        memset(&record, 0, sizeof record);
+        resetGameRecord(&record);
+        std::string text = std::string("[SetUp \"1\"]\n[FEN \"") + c.fen + "\"]\n\n1. O-O Kd7 *";
+        if (c.completed == nullptr) {
+            EXPECT_EQ(parseGame(text.c_str(), &record), -1) << c.fen;
+            EXPECT_STREQ(record.tagValues[fenTag], c.fen); // named as written
+            releaseGameRecord(&record);
+            continue;
+        }
+        ASSERT_EQ(parseGame(text.c_str(), &record), 0) << c.fen;
+        EXPECT_STREQ(record.tagValues[fenTag], c.completed);
+        // Board, side and castling rights kept: white castles short.
+        EXPECT_EQ(describeLine(record.firstNode), "e1g1 e8d7") << c.fen;
+        ASSERT_NE(record.firstNode, nullptr);
+        EXPECT_EQ(record.firstNode->positionBefore.halfMoveClock, c.halfMoveClock);
+        EXPECT_EQ(record.firstNode->positionBefore.moveNumber, c.moveNumber);
+        releaseGameRecord(&record);
+    }
+    // The en-passant square of a four-field FEN is kept too.
+    GameRecord record;
+    memset(&record, 0, sizeof record);
+    resetGameRecord(&record);
+    ASSERT_EQ(parseGame("[FEN \"4k3/8/8/8/3pP3/8/8/4K3 b - e3\"]\n\n1... dxe3 *", &record), 0);
+    EXPECT_EQ(describeLine(record.firstNode), "d4e3");
+    releaseGameRecord(&record);
+}
+
+// The forms converters and hand-made suites write, which pgn-extract reads
+// whole: a byte-order mark, "%" escape lines, lines of blanks and tabs as
+// blank lines, FEN tags without move counters, seventy alternatives.
+TEST_F(PgnScratch, ConvertedFilesLoseNoGame)
+{
+    std::vector<GameRecord*> games;
+    runInDirectory(directory, [&] { games = loadAllGames(pgnFixturePath("tolerated.pgn")); });
+    ASSERT_EQ(games.size(), 8u);
+    const char* const events[] = {"After a byte-order mark", "After an escape line",
+                                  "Tabbed blank lines",      "Four-field FEN",
+                                  "Five-field FEN",          nullptr,
+                                  "Seventy alternatives",    "Last"};
+    const char* const mainLines[] = {"e2e4 e7e5 g1f3", "d2d4 d7d5 g1f3", "c2c4 e7e5",
+                                     "e1g1 e8d7 e2e4", "g1f3 b8c6",      nullptr,
+                                     "e2e4 e7e5",      "f2f4 e7e5"};
+    for (size_t i = 0; i < games.size(); i++) {
+        if (events[i] == nullptr)
+            continue;
+        ASSERT_NE(games[i], nullptr) << events[i];
+        EXPECT_STREQ(games[i]->tagValues[eventTag], events[i]);
+        EXPECT_EQ(describeMainLine(games[i]->firstNode), mainLines[i]) << events[i];
+    }
+    EXPECT_STREQ(games[0]->tagValues[whiteTag], "Bom");
+    EXPECT_STREQ(games[0]->tagValues[blackTag], "Mark");
+    EXPECT_STREQ(games[4]->tagValues[fenTag],
+                 "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 7 1");
+    EXPECT_EQ(games[4]->firstNode->positionBefore.halfMoveClock, 7);
+    // A four-field FEN without a position is still named in the log.
+    EXPECT_EQ(games[5], nullptr);
+    EXPECT_NE(logText().find("### PGN game 6: no searchable position in its FEN tag "
+                             "\"8/8/8/8/8/8/8/4K3 w - -\" ###\n"),
+              std::string::npos)
+        << logText();
+    // The seventieth alternative, a solution as a test suite lists it.
+    const MoveNode* last = games[6]->firstNode;
+    EXPECT_EQ(alternativeCount(last), 70);
+    while (last->firstVariation != nullptr)
+        last = last->firstVariation;
+    EXPECT_EQ(describeLine(last), "g1f3");
+    deleteGameRecords(games);
+
+    // pgn-extract finds the same eight games.
+    std::string program = "/usr/games/pgn-extract";
+    if (access(program.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "pgn-extract is not installed (Debian package pgn-extract)";
+    std::string command = program + " -s -o " + directory + "/out.pgn -l " + directory +
+                          "/extract.log " + pgnFixturePath("tolerated.pgn");
+    ASSERT_EQ(system(command.c_str()), 0) << command;
+    std::string out = readWholeFile(directory + "/out.pgn");
+    size_t found = 0;
+    for (size_t at = out.find("[Event "); at != std::string::npos; at = out.find("[Event ", at + 1))
+        found++;
+    EXPECT_EQ(found, 8u) << out;
+}
+
+TEST(PgnMoveText, RestOfLineCommentsEndAtTheLineBreak)
+{
+    std::vector<GameRecord*> games = loadAllGames(pgnFixturePath("line_comments.pgn"));
+    ASSERT_EQ(games.size(), 3u);
+    // Neither the brace, the bracket nor the parenthesis in a ";" comment
+    // counts; a ";" glued to a move ends it; a brace comment keeps its ";".
+    EXPECT_EQ(describeLine(games[0]->firstNode), "e2e4 c7c5 g1f3{a brace ; comment} d7d6");
+    EXPECT_EQ(describeLine(games[1]->firstNode), "e2e4");
+    EXPECT_STREQ(games[2]->tagValues[eventTag], "Not hidden by the brace");
+    EXPECT_EQ(describeLine(games[2]->firstNode), "d2d4");
+    deleteGameRecords(games);
+    // Escape lines in move text: only a "%" in the first column.
+    EXPECT_EQ(parsedLine("%1. d4\n1. e4 e5\n% 2. Nf3\n2. Bc4 *"), "e2e4 e7e5 f1c4");
+    EXPECT_EQ(parsedLine("1. e4 (1. d4 ; ) not the end\n) 1... e5"), "e2e4 (d2d4) e7e5");
+}
+
+// Only variations inside variations count towards the depth limit; the
+// alternatives to one move do not, however they are written.
+TEST(PgnMoveText, NestingIsCountedApartFromAlternatives)
+{
+    // 1. A thousand levels, each a variation on the second move of the one
+    //    before, keep 64 levels; the main line goes on after them.
+    const char* shuffle[] = {"Nf3", "Nf6", "Ng1", "Ng8"};
+    std::string nested = "1. Nf3 Nf6";
+    for (int level = 1; level <= 1000; level++)
+        nested += std::string(" (") + shuffle[level % 4] + " " + shuffle[(level + 1) % 4];
+    nested += std::string(1000, ')') + " 2. Ng1 *";
+    Position start = positionOf(START_POSITION_FEN);
+    MoveNode* first = parseMainLine(nested.c_str(), &start);
+    EXPECT_EQ(describeMainLine(first), "g1f3 g8f6 f3g1");
+    EXPECT_EQ(variationDepth(first), MAX_VARIATION_DEPTH);
+    freeMoveNodes(first);
+    // 2. Alternatives side by side: 256 of 300 are kept, the rest skipped.
+    std::string wide = "1. e4";
+    for (int i = 0; i < 300; i++)
+        wide += " (1. d4)";
+    wide += " 1... e5 *";
+    first = parseMainLine(wide.c_str(), &start);
+    EXPECT_EQ(describeMainLine(first), "e2e4 e7e5");
+    EXPECT_EQ(alternativeCount(first), MAX_MOVE_ALTERNATIVES);
+    // 3. The writer's text of them (each inside the one before) reads back
+    //    as the same 256 alternatives.
+    char* written = formatGameMoves(first, "");
+    MoveNode* again = parseMainLine(written, &start);
+    EXPECT_EQ(describeLine(again), describeLine(first));
+    free(written);
+    freeMoveNodes(again);
+    freeMoveNodes(first);
+}
+
 // ---------------------------------------------------------------------------
 // Hostile input
 // ---------------------------------------------------------------------------
@@ -593,14 +758,18 @@ TEST_F(PgnScratch, HostileGamesAreReadWithinBounds)
     ASSERT_EQ(games.size(), 8u);
     for (GameRecord* game : games)
         ASSERT_NE(game, nullptr);
-    // 1. Nesting 1000 deep keeps 64 levels; the main line goes on after it.
+    // 1. A thousand variations each opened right after the first move of the
+    //    one before are alternatives to 1. e4 (the writer's form): 256 are
+    //    kept, and the main line goes on after them.
     EXPECT_EQ(describeMainLine(games[0]->firstNode), "e2e4 e7e5 g1f3");
-    EXPECT_EQ(variationDepth(games[0]->firstNode), MAX_VARIATION_DEPTH);
-    // 2. Of a hundred alternatives to one move, 64 are kept.
+    EXPECT_EQ(alternativeCount(games[0]->firstNode), MAX_MOVE_ALTERNATIVES);
+    // 2. A hundred alternatives side by side are not nesting: all are kept.
     EXPECT_EQ(describeMainLine(games[1]->firstNode), "e2e4 e7e5");
-    EXPECT_EQ(alternativeCount(games[1]->firstNode), MAX_VARIATION_DEPTH);
-    // 3. Binary bytes are skipped; the comment keeps them.
-    EXPECT_EQ(describeMainLine(games[2]->firstNode), "e2e4 e7e5 g1f3");
+    EXPECT_EQ(alternativeCount(games[1]->firstNode), 100);
+    EXPECT_EQ(variationDepth(games[1]->firstNode), 100); // as the writer nests them
+    // 3. Binary bytes are skipped; the comment keeps them. A ";" among the
+    //    bytes after the comment comments out the rest of that line.
+    EXPECT_EQ(describeMainLine(games[2]->firstNode), "e2e4");
     ASSERT_NE(games[2]->firstNode->commentText, nullptr);
     EXPECT_EQ(strlen(games[2]->firstNode->commentText), 254u);
     // 4. A thousand NAGs on one move.

@@ -21,7 +21,7 @@ namespace {
 
 const int GAMES = perBuild(2, 1, 1, 1);
 const int PLY_CAP = perBuild(50, 30, 30, 30);
-const int ANSWER_MS = 30000;
+const int ANSWER_MS = HANG_TIMEOUT_MS;
 
 const char* const START_POSITIONS[] = {
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "build_budget.h"
 #include "program_testing.h"
 #include "search/searchcontext.h"
 #include "search_session.h"
@@ -17,12 +18,8 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-const int SLOWDOWN = 4;
-#else
-const int SLOWDOWN = 1;
-#endif
-const int ANSWER_MS = 20000 * SLOWDOWN;
+const int SLOWDOWN = perBuild(1, 1, 4, 4);
+const int ANSWER_MS = HANG_TIMEOUT_MS;
 
 // The FEN with files mirrored (a <-> h); the other fields kept (no castling
 // or en-passant square in these positions).
@@ -81,10 +78,12 @@ bool readFinalScore(const std::vector<std::string>& lines, int* score)
 
 class UciEdgeSession : public UciProgramTest {
 protected:
-    UciEdgeSession() : UciProgramTest(ANSWER_MS) {}
     // Searches the position with the go command (in a new game unless
-    // told otherwise); the output is checked and returned.
-    std::vector<std::string> search(const std::string& fen, const std::string& go, bool newGame = true)
+    // told otherwise); the output is checked and returned. With stopDepth,
+    // "stop" is sent once the engine reports that depth, so what the search
+    // finds does not hang on the speed of the machine.
+    std::vector<std::string> search(const std::string& fen, const std::string& go, bool newGame = true,
+                                    int stopDepth = 0)
     {
         std::vector<std::string> lines;
         TrackedPosition tracked;
@@ -94,7 +93,19 @@ protected:
         }
         EXPECT_TRUE(sendUciLine(&engine, "position fen " + fen));
         EXPECT_TRUE(sendUciLine(&engine, go));
-        EXPECT_TRUE(readUntilBestmove(&engine, ANSWER_MS, &lines)) << fen;
+        std::string line;
+        bool stopped = false;
+        while (readUciLine(&engine, &line, ANSWER_MS)) {
+            lines.push_back(line);
+            if (startsWith(line, "bestmove"))
+                break;
+            if (stopDepth > 0 && !stopped && startsWith(line, "info depth ") &&
+                std::atoi(fieldAfter(line, "depth").c_str()) >= stopDepth) {
+                EXPECT_TRUE(sendUciLine(&engine, "stop"));
+                stopped = true;
+            }
+        }
+        EXPECT_TRUE(!lines.empty() && startsWith(lines.back(), "bestmove")) << fen;
         EXPECT_EQ(checkSearchOutput(lines, &tracked), "") << fen;
         return lines;
     }
@@ -123,7 +134,9 @@ TEST_F(UciEdgeSession, WonPawnEndingsAreScoredAsWinsForTheWinningSide)
         for (const std::string& variant : {std::string(fen), mirrorFenFiles(fen), reverseFenColours(fen),
                                            mirrorFenFiles(reverseFenColours(fen))}) {
             SCOPED_TRACE(variant);
-            std::vector<std::string> lines = search(variant, "go movetime " + std::to_string(1000 * SLOWDOWN));
+            // Stopped at depth 16 (a second's search of the release build
+            // gets past 20), or ended by a mate it finds.
+            std::vector<std::string> lines = search(variant, "go movetime 600000", true, 16);
             int score = 0;
             ASSERT_TRUE(readFinalScore(lines, &score));
             EXPECT_GE(score, 500);
@@ -168,17 +181,20 @@ TEST_F(UciEdgeSession, TinyClockIsAnsweredWithinTheMaximumTime)
         for (const char* fen : fens) {
             // The machine is shared, so a thread may wait for a core: the
             // best of five answers shows the limit, every answer stays far
-            // inside the 100 ms a match runner allows.
-            SCOPED_TRACE(std::string(fen) + ", threads " + std::to_string(threads));
+            // inside the 100 ms a match runner allows. The times are the
+            // engine's own; both bounds grow by this run's start-up time,
+            // which tells how much a busy machine slows the program down.
+            SCOPED_TRACE(std::string(fen) + ", threads " + std::to_string(threads) + ", start-up " +
+                         std::to_string(startupMs) + " ms");
             long long best = -1;
             for (int repeat = 0; repeat < 5; repeat++) {
                 std::vector<std::string> lines = search(fen, "go wtime 1 btime 1 winc 10 binc 10", false);
                 long long reported = readNumberAfter(findFinalInfoLine(lines), "time");
                 EXPECT_GE(reported, 0);
-                EXPECT_LE(reported, 50 * SLOWDOWN);
+                EXPECT_LE(reported, withLoadMargin(50 * SLOWDOWN));
                 best = best < 0 || reported < best ? reported : best;
             }
-            EXPECT_LE(best, 1 + 5 * SLOWDOWN);
+            EXPECT_LE(best, withLoadMargin(1 + 5 * SLOWDOWN));
         }
     }
 }

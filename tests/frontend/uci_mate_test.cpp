@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "board_testing.h"
+#include "build_budget.h"
 #include "perft.h"
 #include "core/attacks.h"
 #include "core/makemove.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-const int ANSWER_MS = 20000;
+const int ANSWER_MS = HANG_TIMEOUT_MS;
 
 // White is checkmated.
 const char* const MATED_FEN = "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3";

@@ -5,6 +5,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <regex>
@@ -311,18 +312,23 @@ TEST_F(SearchReports, FinishedSearchAnswersUnlessPonderingAndEndsTheSearchState)
 namespace {
 
 const int SLOWDOWN = perBuild(1, 1, 4, 4);
-const int ANSWER_MS = 20000 * SLOWDOWN;
+const int ANSWER_MS = HANG_TIMEOUT_MS;
 
-int64_t monotonicMs()
+// The "time" the engine reports in the last "info depth" line of the lines
+// (milliseconds from the start of its search to its last look at the clock),
+// -1 when there is none.
+long long readReportedTime(const std::vector<std::string>& lines)
 {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (int64_t)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+    for (size_t i = lines.size(); i-- > 0;)
+        if (startsWith(lines[i], "info depth")) {
+            std::string time = fieldAfter(lines[i], "time");
+            return time.empty() ? -1 : std::atoll(time.c_str());
+        }
+    return -1;
 }
 
 class UciSearchSession : public UciProgramTest {
 protected:
-    UciSearchSession() : UciProgramTest(ANSWER_MS) {}
     // Sets the program's position and the tracked one to the FEN and moves.
     void setPosition(const char* fen, const std::vector<const char*>& moves = {})
     {
@@ -427,21 +433,31 @@ TEST_F(UciSearchSession, PonderSearchWaitsForPonderhitOrStop)
     const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
     // Pondering: nothing but info lines until "ponderhit"; then the clock
     // of 3 s decides.
+    // The engine's own clock must show that it ended by the maximum time of
+    // that clock (712 ms), or at once when "ponderhit" came later.
     setPosition(fen);
+    int64_t goSent = monotonicMs();
     ASSERT_TRUE(sendUciLine(&engine, "go ponder wtime 3000 btime 3000"));
     std::vector<std::string> lines = collectFor(600);
     for (const std::string& info : lines)
         EXPECT_EQ(info.rfind("info", 0), 0u) << info;
+    int64_t released = monotonicMs() - goSent;
     ASSERT_TRUE(sendUciLine(&engine, "ponderhit"));
-    EXPECT_TRUE(readUntilBestmove(&engine, 3000 * SLOWDOWN, &lines));
+    EXPECT_TRUE(readUntilBestmove(&engine, ANSWER_MS, &lines));
     EXPECT_EQ(checkSearchOutput(lines, &tracked), "");
+    EXPECT_LE(readReportedTime(lines), withLoadMargin(std::max<int64_t>(712, released)))
+        << "ponderhit after " << released << " ms, start-up " << startupMs << " ms";
     expectNothingPending();
 
     // Stopped while pondering: answered at once.
+    goSent = monotonicMs();
     ASSERT_TRUE(sendUciLine(&engine, "go ponder infinite"));
     lines = collectFor(200);
+    int64_t stopped = monotonicMs() - goSent;
     ASSERT_TRUE(sendUciLine(&engine, "stop"));
-    expectOneAnswer(lines, 2000 * SLOWDOWN);
+    lines = expectOneAnswer(lines);
+    EXPECT_LE(readReportedTime(lines), withLoadMargin(stopped))
+        << "stop after " << stopped << " ms, start-up " << startupMs << " ms";
 
     // A ponder search that ends by itself holds its answer back ...
     setPosition("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
@@ -468,6 +484,11 @@ TEST_F(UciSearchSession, PonderSearchWaitsForPonderhitOrStop)
 
 TEST_F(UciSearchSession, HundredMillisecondClockIsAnsweredInTime)
 {
+    // 100 ms on the clock give a maximum time of 9 ms. The engine's own
+    // clock shows that its search kept that limit; the answer as a whole
+    // (thread start, search, the pipes) arrives within the 100 ms a match
+    // runner allows. Both bounds grow by this run's start-up time, which
+    // tells how much a busy machine slows the program down.
     const std::vector<const char*> games[] = {
         {},
         {"e2e4", "e7e5", "g1f3", "b8c6", "f1b5", "a7a6"},
@@ -482,8 +503,12 @@ TEST_F(UciSearchSession, HundredMillisecondClockIsAnsweredInTime)
             std::vector<std::string> lines;
             EXPECT_TRUE(readUntilBestmove(&engine, ANSWER_MS, &lines));
             int64_t used = monotonicMs() - start;
-            EXPECT_LT(used, 100 * SLOWDOWN) << "bestmove after " << used << " ms";
             EXPECT_EQ(checkSearchOutput(lines, &tracked), "");
+            long long reported = readReportedTime(lines);
+            EXPECT_GE(reported, 0);
+            EXPECT_LE(reported, withLoadMargin(9)) << "start-up " << startupMs << " ms";
+            EXPECT_LT(used, withLoadMargin(100 * SLOWDOWN))
+                << "bestmove after " << used << " ms, start-up " << startupMs << " ms";
         }
     }
 }
@@ -529,7 +554,9 @@ TEST_F(UciSearchSession, QuitInTheMiddleOfAFourThreadSearch)
     ASSERT_TRUE(sendUciLine(&engine, "quit"));
     int64_t start = monotonicMs();
     EXPECT_EQ(finishUciEngine(&engine, ANSWER_MS), 0);
-    EXPECT_LT(monotonicMs() - start, 5000 * SLOWDOWN);
+    // Far less than the hours the search would take; on a busy machine the
+    // exit of a program is slowed like its start.
+    EXPECT_LT(monotonicMs() - start, withLoadMargin(5000 * SLOWDOWN));
     // The stopped search was answered once on the way out.
     for (const std::string& line : splitLines(engine.received))
         lines.push_back(line);

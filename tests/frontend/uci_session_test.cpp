@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "build_budget.h"
 #include "core/fen.h"
 #include "core/position.h"
 #include "core/tools.h"
@@ -24,7 +25,7 @@ const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQk
 // White is checkmated: a search of it ends at once.
 const char* const MATED_FEN = "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3";
 
-const int ANSWER_MS = 20000;
+const int ANSWER_MS = HANG_TIMEOUT_MS;
 
 // In-process tests of the command handlers.
 class UciCommands : public ProtocolHandlerTest {

@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "build_budget.h"
 #include "program_testing.h"
 #include "table_generator.h"
 #include "uci_driver.h"
 
 namespace {
 
-const int ANSWER_MS = 20000;
+const int ANSWER_MS = HANG_TIMEOUT_MS;
 
 // Searches the position for the time and returns the lines up to bestmove.
 std::vector<std::string> searchPosition(UciEngine* engine, const std::string& fen, int milliseconds)

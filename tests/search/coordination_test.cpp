@@ -189,6 +189,10 @@ TEST_F(SearchThreads, PonderingSearchIgnoresTheHardLimitUntilReleased)
     startSearchThreads(&task);
     sleepMs(300);
     SearchContext* main = getMainSearchContext();
+    // The mark comes at the end of an iteration, which a busy machine may
+    // delay past the pause.
+    for (int waited = 0; !isTimeUpWhilePondering(main) && waited < HANG_TIMEOUT_MS; waited += 10)
+        sleepMs(10);
     // Past both limits and still searching, with the time-up mark for the
     // front end.
     EXPECT_EQ(finishedEvents.load(), 0);
@@ -196,7 +200,7 @@ TEST_F(SearchThreads, PonderingSearchIgnoresTheHardLimitUntilReleased)
     EXPECT_TRUE(isTimeUpWhilePondering(main));
     // Released, the limits end it without a stop request.
     clearPonderFlags();
-    for (int waited = 0; finishedEvents.load() == 0 && waited < 20000; waited += 10)
+    for (int waited = 0; finishedEvents.load() == 0 && waited < HANG_TIMEOUT_MS; waited += 10)
         sleepMs(10);
     EXPECT_EQ(finishedEvents.load(), 1);
     EXPECT_FALSE(isStopRequested(main));

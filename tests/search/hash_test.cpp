@@ -157,6 +157,31 @@ TEST_F(HashTableTest, ClearEmptiesEveryEntryAndResetsDateAndCount)
     }
 }
 
+// A table of 256 MB and more is cleared in parts by several threads: no
+// entry at a part's edge or in the three extra entries at the end may be missed.
+TEST(HashClearing, LargeTableIsClearedToTheLastEntry)
+{
+    HashTable table{};
+    resetHashTable(&table);
+    ASSERT_EQ(setHashTableSize(&table, 24), 0); // 256 MB and 48 bytes
+    for (uint64_t i = 0; i < table.entryCount; i++)
+        table.entries[i] = HashEntry{i | 1, ~i};
+    table.date = 5;
+    table.usedCount = 77;
+    clearHashTable(&table);
+    EXPECT_EQ(table.date.load(), 0);
+    EXPECT_EQ(table.usedCount.load(), 0u);
+    uint64_t missed = 0, firstMissed = 0;
+    for (uint64_t i = table.entryCount; i-- > 0;) {
+        if (table.entries[i].keyXorData != 0 || table.entries[i].data != EMPTY_HASH_DATA) {
+            missed++;
+            firstMissed = i;
+        }
+    }
+    EXPECT_EQ(missed, 0u) << "first missed entry " << firstMissed;
+    freeHashTable(&table);
+}
+
 TEST(HashData, PackingPlacesEveryField)
 {
     EXPECT_EQ(packHashData(30000, -128, -128, NO_MOVE, 0, upperBound), EMPTY_HASH_DATA);

@@ -464,10 +464,10 @@ TEST(MateSearch, StopFlagEndsTheSearchAtOnce)
         run->done = true;
     });
     // Wait for the mate in two (iteration 2) to be listed, then stop.
-    for (int i = 0; i < 6000 && !mateListed; i++)
+    for (int waited = 0; waited < HANG_TIMEOUT_MS && !mateListed; waited += 5)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     setStopRequested(run->context.get(), true);
-    for (int i = 0; i < 6000 && !run->done; i++)
+    for (int waited = 0; waited < HANG_TIMEOUT_MS && !run->done; waited += 10)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!run->done) {
         search.detach();

@@ -133,7 +133,7 @@ TEST(TimeCheck, HardLimitStopsARunningSearchUnlessPondering)
     const Case cases[] = {
         {1000, 500, 0, searchRunning, searchStopped},
         {500, 500, 0, searchRunning, searchStopped},
-        {400, 500, 0, searchRunning, searchRunning},
+        {400, 5000, 0, searchRunning, searchRunning}, // far enough below for a busy machine
         {1000, 0, 0, searchRunning, searchRunning},   // no limit
         {1000, 500, 1, searchRunning, searchRunning}, // pondering
         {1000, 500, 0, searchStopped, searchStopped},

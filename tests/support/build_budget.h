@@ -27,3 +27,10 @@ template <typename T> constexpr T perBuild(T release, T i386, T addressSanitizer
            : i386Build           ? i386
                                  : release;
 }
+
+// How long a test waits for an answer (a line of the program, the end of a
+// search thread or of the program) before it calls it a hang. Sized for a
+// machine shared with matches and builds (a load of 25 on 15 cores), where
+// the sanitizer builds answer tens of times slower than an idle release
+// build; a hang still fails within a few minutes.
+constexpr int HANG_TIMEOUT_MS = perBuild(60000, 90000, 180000, 180000);

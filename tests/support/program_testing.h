@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "build_budget.h"
+
 // A fresh empty directory under the system's temporary directory.
 std::string makeScratchDirectory();
 // Removes the directory and everything in it.
@@ -27,10 +29,12 @@ struct ProgramRun {
 
 // Runs the built program (TARVENDIL_PROGRAM) with the arguments in the
 // working directory; standard input is the given text, or /dev/null when
-// input is null. The program is killed after timeoutSeconds.
+// input is null. The program is killed after timeoutSeconds: by default
+// twice the wait for one answer, since a whole run (the module test with its
+// suite) does the work of many.
 ProgramRun runEngineProgram(const std::vector<std::string>& arguments,
                             const std::string& workingDirectory, const char* input = nullptr,
-                            int timeoutSeconds = 120);
+                            int timeoutSeconds = 2 * HANG_TIMEOUT_MS / 1000);
 
 struct CapturedOutput {
     std::string standardOutput;

@@ -134,10 +134,17 @@ void writeShortLengths(BitWriter* out, const std::vector<int>& lengths)
     }
 }
 
-// The 1024 code lengths: direct values below 32, repeats as value + 32
-// followed by a run symbol.
+// The 1024 code lengths: a flag bit (1: all lengths 0), then the 128
+// lengths of the value and run codes, which start with a flag bit of their
+// own, then direct values below 32 and repeats as value + 32 followed by a
+// run symbol.
 void writeMainLengths(BitWriter* out, const std::vector<int>& lengths)
 {
+    if (usedSymbols(lengths) == 0) {
+        out->put(1, 1);
+        return;
+    }
+    out->put(0, 1);
     struct Item {
         int valueSymbol;
         int runSymbol; // -1 without a run
@@ -287,7 +294,19 @@ std::string assembleCompressedFile(const std::vector<int>& lengths, const int di
                                    const std::vector<std::string>& blocks, size_t lastBlockSize,
                                    int b, bool usualCrc)
 {
-    // 1. Bit stream 1: block lengths, last block size, distances (0 is 2^B).
+    BitWriter stream2;
+    writeMainLengths(&stream2, lengths);
+    return assembleCompressedFileFromStreams(stream2.bytes, distances, blocks, lastBlockSize, b,
+                                             usualCrc);
+}
+
+std::string assembleCompressedFileFromStreams(const std::string& codeLengthStream,
+                                              const int distances[24],
+                                              const std::vector<std::string>& blocks,
+                                              size_t lastBlockSize, int b, bool usualCrc)
+{
+    // 1. Bit stream 1: block lengths and the last block's size (2^B written as
+    //    0), then the distances as they are.
     const size_t n = blocks.size();
     const uint32_t mask = (1u << b) - 1;
     BitWriter stream1;
@@ -296,10 +315,7 @@ std::string assembleCompressedFile(const std::vector<int>& lengths, const int di
     stream1.put(lastBlockSize & mask, b);
     for (int i = 0; i < 24; i++)
         stream1.put((uint32_t)distances[i] & mask, b);
-    // 2. Bit stream 2: the code lengths.
-    BitWriter stream2;
-    writeMainLengths(&stream2, lengths);
-    // 3. The fixed fields, the block information, the streams and the CRC.
+    // 2. The fixed fields, the block information, the streams and the CRC.
     std::string file(80, '\0');
     const char signature[] = "Test compressor for Tarvendil table files";
     memcpy(&file[0], signature, sizeof signature - 1);
@@ -312,14 +328,14 @@ std::string assembleCompressedFile(const std::vector<int>& lengths, const int di
     file[79] = (char)0xF5;
     file.append(8 * n, '\0');
     file += stream1.bytes;
-    file += stream2.bytes;
+    file += codeLengthStream;
     file.append(4, '\0');
     putBigEndian32(&file, 64, (uint32_t)file.size());
     const uint8_t* p = (const uint8_t*)file.data();
     uint32_t crc =
         usualCrc ? computeUsualCrc(p, file.size() - 4) : computeFileCrc(p, file.size() - 4);
     putBigEndian32(&file, file.size() - 4, crc);
-    // 4. The blocks.
+    // 3. The blocks.
     for (const std::string& block : blocks)
         file += block;
     return file;

@@ -34,6 +34,13 @@ std::string assembleCompressedFile(const std::vector<int>& lengths, const int di
                                    const std::vector<std::string>& blocks, size_t lastBlockSize,
                                    int blockSizeLog2 = 13, bool usualCrc = false);
 
+// The same with bit stream 2 (the code lengths) given as its bytes.
+std::string assembleCompressedFileFromStreams(const std::string& codeLengthStream,
+                                              const int distances[24],
+                                              const std::vector<std::string>& blocks,
+                                              size_t lastBlockSize, int blockSizeLog2 = 13,
+                                              bool usualCrc = false);
+
 std::string compressTableData(const std::vector<uint8_t>& data,
                               const CompressorOptions& options = {});
 

@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <cstdio>
 
-static int64_t nowMs()
+#include "build_budget.h"
+
+int64_t monotonicMs()
 {
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
@@ -102,7 +104,8 @@ bool sendUciLine(UciEngine* engine, const std::string& line)
             return false;
         pollfd both[2] = {{engine->toEngine, POLLOUT, 0}, {engine->fromEngine, POLLIN, 0}};
         int watched = engine->endOfOutput ? 1 : 2;
-        if (poll(both, (nfds_t)watched, 10000) <= 0)
+        // A program that reads nothing for this long hangs.
+        if (poll(both, (nfds_t)watched, HANG_TIMEOUT_MS) <= 0)
             return false;
         if (watched == 2 && (both[1].revents & (POLLIN | POLLHUP)) != 0)
             receiveOutput(engine, 0);
@@ -121,7 +124,7 @@ bool sendUciLine(UciEngine* engine, const std::string& line)
 
 bool readUciLine(UciEngine* engine, std::string* line, int timeoutMs)
 {
-    int64_t deadline = nowMs() + timeoutMs;
+    int64_t deadline = monotonicMs() + timeoutMs;
     for (;;) {
         size_t end = engine->received.find('\n');
         if (end != std::string::npos) {
@@ -129,7 +132,7 @@ bool readUciLine(UciEngine* engine, std::string* line, int timeoutMs)
             engine->received.erase(0, end + 1);
             return true;
         }
-        int64_t left = deadline - nowMs();
+        int64_t left = deadline - monotonicMs();
         if (left <= 0 || engine->endOfOutput)
             return false;
         receiveOutput(engine, (int)left);
@@ -139,10 +142,10 @@ bool readUciLine(UciEngine* engine, std::string* line, int timeoutMs)
 bool readUciLinesUntil(UciEngine* engine, const std::string& expected, int timeoutMs,
                        std::vector<std::string>* before)
 {
-    int64_t deadline = nowMs() + timeoutMs;
+    int64_t deadline = monotonicMs() + timeoutMs;
     std::string line;
     for (;;) {
-        int64_t left = deadline - nowMs();
+        int64_t left = deadline - monotonicMs();
         if (left <= 0 || !readUciLine(engine, &line, (int)left))
             return false;
         if (line == expected)
@@ -164,7 +167,7 @@ int finishUciEngine(UciEngine* engine, int timeoutMs, bool closeInput)
     if (engine->pid <= 0)
         return -1;
     int status = 0;
-    int64_t deadline = nowMs() + timeoutMs;
+    int64_t deadline = monotonicMs() + timeoutMs;
     for (;;) {
         // Output is drained meanwhile, so the program never blocks on a full pipe.
         if (!receiveOutput(engine, 5) && engine->endOfOutput)
@@ -172,7 +175,7 @@ int finishUciEngine(UciEngine* engine, int timeoutMs, bool closeInput)
         pid_t done = waitpid(engine->pid, &status, WNOHANG);
         if (done == engine->pid)
             break;
-        if (nowMs() > deadline) {
+        if (monotonicMs() > deadline) {
             kill(engine->pid, SIGKILL);
             waitpid(engine->pid, &status, 0);
             engine->pid = -1;

@@ -6,6 +6,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
@@ -39,6 +41,9 @@ bool synchroniseUciEngine(UciEngine* engine, int timeoutMs, std::vector<std::str
 // input first when closeInput is set); kills it after that. Returns the exit
 // status, or -1 when it was killed or ended by a signal.
 int finishUciEngine(UciEngine* engine, int timeoutMs, bool closeInput = false);
+// Milliseconds of the monotonic clock, for timing answers.
+int64_t monotonicMs();
+
 // The word after key in an info line ("" when absent).
 std::string fieldAfter(const std::string& line, const std::string& key);
 

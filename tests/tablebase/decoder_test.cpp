@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "code_length_fixture.h"
 #include "table_compressor.h"
 #include "tablebase/decoder.h"
 
@@ -194,11 +195,12 @@ std::vector<int> eightSymbolCode()
     return lengths;
 }
 
-Decoded decodeTokens(const std::vector<CodeToken>& tokens, size_t blockSize)
+Decoded decodeTokens(const std::vector<CodeToken>& tokens, size_t blockSize,
+                     const int* distances = testDistances)
 {
     std::vector<int> lengths = eightSymbolCode();
     return decodeFile(
-        assembleCompressedFile(lengths, testDistances, {encodeTokens(lengths, tokens)}, blockSize));
+        assembleCompressedFile(lengths, distances, {encodeTokens(lengths, tokens)}, blockSize));
 }
 
 std::vector<uint8_t> bytesOf(const std::string& s)
@@ -379,11 +381,12 @@ TEST(CompressedFileHeader, DamagedHeadersGiveTheirCodes)
          true, headerLayoutBroken},
         {"code lengths that do not read",
          [h](std::string* f) {
-             // Bit stream 2 of one bits: widths of 31, every length far too long.
+             // Bit stream 2: the two flags 0, then one bits: a width of 31,
+             // every length far too long.
              std::string& s = *f;
              size_t n = (uint8_t)s[75];
              size_t start = 80 + 8 * n + (13 * (n + 25) + 7) / 8;
-             s[start] = 0x7f;
+             s[start] = 0x3f;
              for (size_t i = start + 1; i < h - 4; i++)
                  s[i] = (char)0xff;
          },
@@ -401,19 +404,78 @@ TEST(CompressedFileHeader, DamagedHeadersGiveTheirCodes)
     EXPECT_EQ(decodeFile(compressTableData(makeTableData(100, 8), usual)).code, headerCrcBroken);
 }
 
-TEST(CompressedFileHeader, DistancesOutsideTheBlockAreBroken)
+TEST(CompressedFileHeader, DistancesAreCheckedOnlyWhereACopyUsesThem)
 {
-    std::vector<int> lengths = eightSymbolCode();
+    // Slot 5 holds 0 and no copy uses it: the file reads. A copy through a
+    // slot of distance 0 would read the byte it writes: refused there.
     int distances[24];
     memcpy(distances, testDistances, sizeof distances);
     distances[5] = 0;
-    EXPECT_EQ(decodeFile(assembleCompressedFile(lengths, distances, {"ab"}, 10)).code,
-              distanceBroken);
-    // A main code that is no code: three symbols of length 1.
+    Decoded unused = decodeTokens({{'a', 0, 0}, {copyOne + 3, 0, 0}}, 5, distances);
+    EXPECT_EQ(unused.code, 0);
+    EXPECT_EQ(unused.header.distanceBases[5], 0);
+    EXPECT_EQ(unused.data, bytesOf("aaaaa"));
+    distances[1] = 0;
+    Decoded used = decodeTokens({{'a', 0, 0}, {'b', 0, 0}, {copyTwo + 1, 0, 0}}, 4, distances);
+    EXPECT_EQ(used.code, copyBeforeBlockStart);
+    EXPECT_TRUE(used.data.empty());
+}
+
+TEST(CompressedFileHeader, MainCodeThatIsNoCodeIsBroken)
+{
+    // Three symbols of length 1.
     std::vector<int> overfull(1024, 0);
     overfull['a'] = overfull['b'] = overfull['c'] = 1;
     EXPECT_EQ(decodeFile(assembleCompressedFile(overfull, testDistances, {"ab"}, 10)).code,
               codeBroken);
+}
+
+TEST(CodeLengthReader, EveryCodeStartsWithItsOwnFlagBit)
+{
+    // The 1024-symbol code reads its flag, then the 128 lengths of its two
+    // small codes read from their own flag on; short codes have one flag.
+    struct Case {
+        const char* name;
+        const char* bits;
+        int count;
+        std::vector<std::pair<int, int>> nonzero; // symbol, length
+    };
+    const std::vector<Case> cases = {
+        {"hand-laid two-literal code", TWO_LITERAL_CODE_LENGTHS, 1024, {{'a', 1}, {'b', 1}}},
+        {"flag 1: no code at all", "1", 1024, {}},
+        {"flags 0 1: empty small codes, every length 0", "0 1", 1024, {}},
+        {"short code: one flag, width 2, 1 0 (no more zeros) 2 2",
+         "0 00010 01 00 0000 10 10",
+         4,
+         {{0, 1}, {2, 2}, {3, 2}}},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = packBits(c.bits);
+        bytes.append(DECODE_INPUT_PADDING, '\0');
+        BitReader reader{(const uint8_t*)bytes.data(), countBits(c.bits), 0};
+        std::vector<uint8_t> lengths(c.count, 0xee);
+        ASSERT_EQ(readCodeLengths(&reader, lengths.data(), c.count), 0) << c.name;
+        EXPECT_EQ(reader.position, countBits(c.bits)) << c.name;
+        std::vector<uint8_t> expected(c.count, 0);
+        for (const auto& [symbol, length] : c.nonzero)
+            expected[symbol] = (uint8_t)length;
+        EXPECT_EQ(lengths, expected) << c.name;
+    }
+}
+
+TEST(CodeLengthReader, HandLaidFileDecodesItsBlocks)
+{
+    // A full block of 8192 bytes and a short last block, one bit a byte.
+    const std::string full = "abbabaabbbbbaaaab" + std::string(8192 - 17, 'a'), last = "babba";
+    const std::string wholeFile = assembleCompressedFileFromStreams(
+        packBits(TWO_LITERAL_CODE_LENGTHS), testDistances,
+        {encodeTwoLiteralBlock((const unsigned char*)full.data(), full.size()),
+         encodeTwoLiteralBlock((const unsigned char*)last.data(), last.size())},
+        last.size());
+    Decoded d = decodeFile(wholeFile);
+    EXPECT_EQ(d.code, 0);
+    EXPECT_EQ(d.data, bytesOf(full + last));
+    EXPECT_EQ(d.header.huffmanTable.usedCount, 2);
 }
 
 TEST(CompressedFileDamage, BitFlipsAndTruncationsNeverReachOutsideTheBuffers)

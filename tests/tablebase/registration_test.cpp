@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "code_length_fixture.h"
 #include "program_testing.h"
 #include "table_compressor.h"
 #include "tablebase/cache.h"
@@ -159,6 +161,87 @@ TEST_F(TableRegistration, EveryFileNameFormReadsTheSameValues)
         // At or beyond the entry count there is no value.
         EXPECT_EQ(valueAt(KRK, 0, 27030), TB_UNKNOWN);
         EXPECT_EQ(valueAt(KRK, 1, 1ull << 40), TB_UNKNOWN);
+    }
+}
+
+TEST_F(TableRegistration, HandLaidCompressedFileProbesLikeItsPlainForm)
+{
+    // krk white to move as 'a' and 'b' bytes: plain, and compressed with the
+    // code lengths laid out by hand and one code bit a byte.
+    std::vector<uint8_t> data(27030);
+    for (size_t i = 0; i < data.size(); i++)
+        data[i] = (i / 7 + i / 1000) % 3 == 0 ? 'b' : 'a';
+    std::vector<std::string> blocks;
+    for (size_t at = 0; at < data.size(); at += 8192)
+        blocks.push_back(
+            encodeTwoLiteralBlock(data.data() + at, std::min<size_t>(8192, data.size() - at)));
+    const std::string plain = scratch + "/plain", compressed = scratch + "/compressed";
+    ASSERT_EQ(mkdir(plain.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(compressed.c_str(), 0700), 0);
+    writeBytes(plain + "/krk.nbw", data);
+    writeText(compressed + "/krk.nbw.emd",
+              assembleCompressedFileFromStreams(packBits(TWO_LITERAL_CODE_LENGTHS),
+                                                compressorDistances, blocks, data.size() % 8192));
+    // The program registers it without a "*** " line.
+    ProgramRun run = runEngineProgram({"-e", compressed}, scratch, "quit\n", HANG_TIMEOUT_MS / 1000);
+    ASSERT_EQ(run.exitStatus, 0); // else it would end this program too
+    EXPECT_EQ(run.standardOutput, "");
+    const std::vector<uint64_t> indices = {0, 6, 7, 1000, 8191, 8192, 16390, 24576, 27029};
+    std::vector<int> plainValues, compressedValues;
+    ASSERT_EQ(setTablebasePath(plain), 0);
+    for (uint64_t i : indices)
+        plainValues.push_back(valueAt(KRK, 0, i));
+    ASSERT_EQ(setTablebasePath(compressed), 0);
+    ASSERT_NE(tableFiles[KRK].compressedInfo[0][0], nullptr);
+    for (uint64_t i : indices)
+        compressedValues.push_back(valueAt(KRK, 0, i));
+    EXPECT_EQ(compressedValues, plainValues);
+    for (size_t k = 0; k < indices.size(); k++)
+        EXPECT_EQ(compressedValues[k], decodeTableByte((int8_t)data[indices[k]])) << indices[k];
+}
+
+TEST(TableFileOpening, OnlyRegularFilesOpen)
+{
+    const std::string dir = makeScratchDirectory();
+    writeText(dir + "/regular", "x");
+    ASSERT_EQ(mkdir((dir + "/directory").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0); // no writer: a blocking open would hang
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"regular", true}, {"directory", false}, {"fifo", false}, {"missing", false}};
+    for (const auto& [name, opens] : cases) {
+        FILE* file = openRegularFile((dir + "/" + name).c_str());
+        EXPECT_EQ(file != nullptr, opens) << name;
+        if (file != nullptr) {
+            EXPECT_EQ(fgetc(file), 'x') << name;
+            fclose(file);
+        }
+    }
+    removeScratchDirectory(dir);
+}
+
+TEST_F(TableRegistration, DirectoriesAndFifosNamedLikeTablesArePassedOver)
+{
+    // krk.nbw and krk.nbb are not regular files; krk.nbw.emd is the table.
+    const std::vector<uint8_t> white = patternBytes(27030, 11);
+    for (const char* kind : {"directory", "fifo"}) {
+        const std::string dir = scratch + "/" + kind;
+        ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+        for (const char* name : {"/krk.nbw", "/krk.nbb"}) {
+            const std::string path = dir + name;
+            ASSERT_EQ(kind[0] == 'd' ? mkdir(path.c_str(), 0700) : mkfifo(path.c_str(), 0600), 0);
+        }
+        writeText(dir + "/krk.nbw.emd", compressTableData(white));
+        // In a program of its own first: a blocking open would hang it.
+        ProgramRun run = runEngineProgram({"-e", dir}, scratch, "quit\n", HANG_TIMEOUT_MS / 1000);
+        EXPECT_FALSE(run.timedOut) << kind;
+        EXPECT_EQ(run.exitStatus, 0) << kind;
+        EXPECT_EQ(run.standardOutput, "") << kind;
+        if (run.timedOut || run.exitStatus != 0)
+            continue; // here it would hang or end this program too
+        ASSERT_EQ(setTablebasePath(dir), 0) << kind;
+        EXPECT_EQ(tableFiles[KRK].extentPaths[0][0], dir + "/krk.nbw.emd") << kind;
+        EXPECT_FALSE(isTableRegistered(KRK, 1)) << kind;
+        EXPECT_EQ(valueAt(KRK, 0, 20000), decodeTableByte((int8_t)white[20000])) << kind;
     }
 }
 
