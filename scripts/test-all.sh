@@ -1,6 +1,6 @@
 #!/bin/bash
-# Checks that every include points down a layer, then builds and tests the
-# engine in every configuration:
+# Builds and tests the engine in every configuration (the include-layer
+# check is a CTest entry of each):
 # release x86-64, release i386 (when g++-multilib is present),
 # x86-64 with AddressSanitizer and UndefinedBehaviorSanitizer, and
 # x86-64 with ThreadSanitizer for the tests that run search threads, and
@@ -78,31 +78,19 @@ record_failed_program() {
     fi
 }
 
-# The output of one CTest entry, from CTest's log of the last run.
-ctest_entry_output() {
-    local log=$1 entry=$2
-    awk -v entry="$entry" '
-        /^[0-9]+\/[0-9]+ Test: / { inside = (substr($0, index($0, "Test: ") + 6) == entry); next }
-        inside && /^<end of output>$/ { inside = 0 }
-        inside { print }
-    ' "$log"
-}
-
-# After a failed CTest run: every failed entry, and in the GoogleTest
-# programs every failed test.
+# After a failed CTest run: every failed entry. Each GoogleTest test is an
+# entry of its own, named "area:Suite.Test" for the program test_area, so a
+# crash or a time limit is blamed on its test as well.
 record_failed_ctest_entries() {
-    local name=$1 dir=$2 results=$3
+    local name=$1 dir=$2
     local failedLog="$dir/Testing/Temporary/LastTestsFailed.log"
-    local entry program output
+    local entry
     [ -s "$failedLog" ] || return
     while IFS= read -r entry; do
         entry=${entry#*:}
         [ -n "$entry" ] || continue
-        program=test_$entry
-        if [ -x "$dir/$program" ]; then
-            output="$results/$program.log"
-            ctest_entry_output "$dir/Testing/Temporary/LastTest.log" "$entry" >"$output"
-            record_failed_program "$name" "$program" "$results/$program.xml" "$output"
+        if [[ "$entry" == *:* ]]; then
+            failed_tests+=("$name: test_${entry%%:*} ${entry#*:}")
         else
             failed_tests+=("$name: $entry")
         fi
@@ -130,19 +118,12 @@ run_build() {
     configure_and_build "$@" || return
     echo "=== $name: tests ==="
     local dir="$BUILD/$name"
-    local results
-    results="$(cd "$dir" && pwd)/test-results"
-    rm -rf "$results" "$dir/Testing/Temporary/LastTestsFailed.log"
-    mkdir -p "$results"
-    # Each GoogleTest program writes its XML report into the results. Should
-    # CTest shorten a failed program's output in its log, it drops the head
-    # and keeps the tail, where the test running at a crash shows.
-    if (cd "$dir" && GTEST_OUTPUT="xml:$results/" ctest --output-on-failure -j "$JOBS" --timeout 900 \
-            --test-output-size-failed 4000000 --test-output-truncation head); then
+    rm -f "$dir/Testing/Temporary/LastTestsFailed.log"
+    if (cd "$dir" && ctest --output-on-failure -j "$JOBS" --timeout 900); then
         passed+=("$name")
     else
         failed+=("$name (tests)")
-        record_failed_ctest_entries "$name" "$dir" "$results"
+        record_failed_ctest_entries "$name" "$dir"
     fi
 }
 
@@ -187,26 +168,25 @@ have_m32() {
     echo 'int main() { return 0; }' | g++ -m32 -x c++ -o /tmp/tarvendil-m32-probe - 2>/dev/null
 }
 
-# The include layers first: a failure is listed, the builds still run.
-echo "=== layers: include check ==="
-if scripts/check-layers.sh && scripts/check-layers-test.sh; then
-    passed+=("layers")
-else
-    failed+=("layers (an include points up a layer)")
-fi
-
+# The release build solves the king-and-pawn bitbase; the others copy its
+# output (the generator runs natively in every configuration, so its output
+# is the same).
 run_build release -DCMAKE_BUILD_TYPE=Release
+bitbase=
+if [ -s "$BUILD/release/generated/kingpawnsolution.bin" ]; then
+    bitbase="-DTARVENDIL_BITBASE_FROM=$(cd "$BUILD/release/generated" && pwd)"
+fi
 if have_m32; then
-    run_build i386 -DCMAKE_BUILD_TYPE=Release -DTARVENDIL_M32=ON
+    run_build i386 -DCMAKE_BUILD_TYPE=Release -DTARVENDIL_M32=ON $bitbase
 else
     echo "=== i386: SKIPPED (g++-multilib is not installed; the i386 build was not tested) ==="
     skipped+=("i386")
 fi
-run_build sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVENDIL_SANITIZE=ON
-run_threaded_build threads -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVENDIL_TSAN=ON
+run_build sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVENDIL_SANITIZE=ON $bitbase
+run_threaded_build threads -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVENDIL_TSAN=ON $bitbase
 if have_libfuzzer; then
     echo "=== fuzz: libFuzzer targets (clang++, ASan+UBSan) ==="
-    if BUILD=$BUILD JOBS=$JOBS scripts/fuzz.sh; then passed+=("fuzz"); else failed+=("fuzz"); fi
+    if BUILD=$BUILD JOBS=$JOBS FUZZ_CMAKE_ARGS="$bitbase" scripts/fuzz.sh; then passed+=("fuzz"); else failed+=("fuzz"); fi
 else
     echo "=== fuzz: SKIPPED (clang++ with libFuzzer is not installed; the fuzz targets were not run) ==="
     skipped+=("fuzz")
