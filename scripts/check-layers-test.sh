@@ -2,7 +2,8 @@
 # Shows that scripts/check-layers.sh catches an upward include in each form
 # it reads: a scratch copy of src/ passes, and fails, naming the file and
 # line, once a core file includes a search header quoted, angled or through
-# a macro, or includes through a macro it does not define.
+# a macro, or includes through a macro it does not define, and once a core
+# test includes a search helper or header.
 set -u
 cd "$(dirname "$0")/.."
 scratch=$(mktemp -d)
@@ -39,6 +40,24 @@ for entry in "${cases[@]}"; do
         failures=$((failures + 1))
     fi
 done
+# A core test that includes a search helper or header.
+for lines in '#include "search_testing.h"' '#include "search/searchcontext.h"'; do
+    rm -rf "$scratch/src" "$scratch/tests"
+    cp -r src "$scratch/src"
+    cp -r tests "$scratch/tests"
+    target="$scratch/tests/core/see_test.cpp"
+    echo "$lines" >>"$target"
+    line=$(wc -l <"$target")
+    if scripts/check-layers.sh "$scratch/src" >"$scratch/tests.log"; then
+        echo "check-layers-test: FAILED, a core test was accepted with: $lines"
+        failures=$((failures + 1))
+    elif ! grep -qF "core/see_test.cpp:$line: includes" "$scratch/tests.log"; then
+        cat "$scratch/tests.log"
+        echo "check-layers-test: FAILED, the report does not name core/see_test.cpp:$line for: $lines"
+        failures=$((failures + 1))
+    fi
+done
+rm -rf "$scratch/tests"
 # A system header in angle brackets lies in no layer and passes.
 rm -rf "$scratch/src"
 cp -r src "$scratch/src"

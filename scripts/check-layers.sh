@@ -9,13 +9,21 @@
 # them, includes nothing of the tree. The tablebase indexing (tbindex) uses
 # only the core; the tablebase access may use the indexing as well.
 #
-# Usage: scripts/check-layers.sh [SOURCE_DIR]   (default: src)
+# The tests keep the same order: tests/<layer>/ and the helpers in
+# tests/support/<layer>/ may include the engine headers of their layer and
+# those below, and the helpers of those layers (by bare name); the fuzz
+# targets, which link the whole engine, are not checked.
+#
+# Usage: scripts/check-layers.sh [SOURCE_DIR [TESTS_DIR]]
+#        (default: src, and the tests folder beside it when there is one)
 set -u
 LAYERS=(core tbindex tablebase evaluation search frontend)
 
 cd "$(dirname "$0")/.."
 root=${1:-src}
 root=${root%/}
+tests=${2:-$(dirname "$root")/tests}
+tests=${tests%/}
 
 # Rank of a folder (1 = core), 0 for the shared header, empty when unknown.
 rank_of() {
@@ -93,6 +101,49 @@ while IFS= read -r file; do
         fi
     done < <(grep -nE '^[[:space:]]*#[[:space:]]*include' "$file")
 done < <(find "$root" -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
+
+# The tests: the layer of a file is its folder under tests/ or
+# tests/support/; a bare name is a header beside the file or a helper of
+# tests/support/<layer>/.
+helper_rank() {
+    local name=$1 found
+    found=$(find "$tests/support" -mindepth 2 -maxdepth 2 -name "$name" 2>/dev/null | head -n 1)
+    [ -n "$found" ] || return
+    rank_of "$(basename "$(dirname "$found")")"
+}
+
+if [ -d "$tests" ]; then
+    while IFS= read -r file; do
+        relative=${file#"$tests"/}
+        relative=${relative#support/}
+        [[ "$relative" == */* ]] || continue   # testmain.cpp names no layer
+        folder=${relative%%/*}
+        own=$(rank_of "$folder")
+        [ -n "$own" ] || continue              # fuzz, data, scripts
+        count=$((count + 1))
+        while IFS= read -r hit; do
+            line=${hit%%:*}
+            text=${hit#*:}
+            if [[ "$text" =~ include[[:space:]]*[\"\<]([^\"\>]+)[\"\>] ]]; then
+                target=${BASH_REMATCH[1]}
+            else
+                continue
+            fi
+            if [[ "$target" == */* ]]; then
+                theirs=$(rank_of "${target%%/*}")
+            elif [ -e "$(dirname "$file")/$target" ] || [ "$target" = "tarvendil.h" ]; then
+                continue
+            else
+                theirs=$(helper_rank "$target")
+            fi
+            [ -n "$theirs" ] || continue       # a system or GoogleTest header
+            if [ "$theirs" -gt "$own" ]; then
+                echo "$file:$line: includes \"$target\": tests of $folder may not include ${LAYERS[$((theirs - 1))]} (layers: ${LAYERS[*]})"
+                status=1
+            fi
+        done < <(grep -nE '^[[:space:]]*#[[:space:]]*include' "$file")
+    done < <(find "$tests" -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
+fi
 
 if [ $count -eq 0 ]; then
     echo "check-layers: no sources under $root"

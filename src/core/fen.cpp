@@ -2,7 +2,10 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
+#include "core/attacks.h"
+#include "core/bitboard.h"
 #include "core/position.h"
 
 int32_t fenLetterToPiece[256];
@@ -54,7 +57,7 @@ int parseFen(const char* text, Position* position)
     if (text == nullptr)
         return -1;
 
-    // 1. Letter tables.
+    // 1. The letter tables, in case no start-up has built them (a test or a tool).
     initialiseFenTables();
 
     // 2. Empty board; every other field keeps its value until it is read.
@@ -87,7 +90,7 @@ int parseFen(const char* text, Position* position)
         }
     }
 
-    // 4. Exactly eight ranks.
+    // 4. The placement must have ended its eighth rank: seven separators.
     if (separators != 7)
         return -1;
 
@@ -153,7 +156,7 @@ int parseFen(const char* text, Position* position)
 
 void writeFen(const Position* position, char* buffer)
 {
-    // 1. Letter tables.
+    // 1. The letter tables, in case no start-up has built them (a test or a tool).
     initialiseFenTables();
     char* out = buffer;
 
@@ -177,12 +180,12 @@ void writeFen(const Position* position, char* buffer)
             *out++ = '/';
     }
 
-    // 3. Side to move.
+    // 3. The side to move, 'w' or 'b', between blanks.
     *out++ = ' ';
     *out++ = position->activeColor == WHITE ? 'w' : 'b';
     *out++ = ' ';
 
-    // 4. Castling rights.
+    // 4. The castling letters in KQkq order, or '-' when no right is left.
     const int rights = position->castlingRights;
     if ((rights & 15) == 0)
         *out++ = '-';
@@ -195,7 +198,7 @@ void writeFen(const Position* position, char* buffer)
     if (rights & CASTLE_BLACK_QUEENSIDE)
         *out++ = 'q';
 
-    // 5. En-passant square.
+    // 5. The en-passant square, or '-' when there is none.
     *out++ = ' ';
     const int ep = position->enPassantSquare;
     if (ep >= 0 && ep < 64) {
@@ -208,4 +211,60 @@ void writeFen(const Position* position, char* buffer)
     // 6. The two counters (at most 24 characters with the NUL's room left).
     snprintf(out, FEN_BUFFER_SIZE - (out - buffer), " %i %i", (int)position->halfMoveClock,
              (int)position->moveNumber);
+}
+
+// Longest half-move clock accepted from FEN text: far beyond any game, far
+// from the overflow of the counter that every move increments.
+constexpr int32_t MAX_FEN_HALF_MOVE_CLOCK = 1000000;
+
+// Promoted pieces of a colour beyond its initial set: at most as many as the
+// pawns it lacks, which bounds every piece counter and the material weight.
+static int countExtraPieces(const Position* p, int colour)
+{
+    static const int initialCount[4][2] = {{QUEEN, 1}, {ROOK, 2}, {KNIGHT, 2}, {BISHOP, 2}};
+    int extra = 0;
+    for (const auto& kind : initialCount) {
+        int n = countSquares(p->piecesOfCode[kind[0] | colour]);
+        if (n > kind[1])
+            extra += n - kind[1];
+    }
+    return extra;
+}
+
+// A derived position the search can work on: one king per side, at most 16
+// men and 8 pawns a side with no more promoted pieces than missing pawns,
+// no pawn on the first or last rank, a sane clock, and the side not to move
+// not in check.
+static bool isSearchablePosition(const Position* p)
+{
+    for (int colour = 0; colour < 2; colour++) {
+        if (countSquares(p->piecesOfCode[KING | colour]) != 1)
+            return false;
+        if (p->pieceCount[colour] > 16 || p->pawnCount[colour] > 8)
+            return false;
+        if (countExtraPieces(p, colour) > 8 - p->pawnCount[colour])
+            return false;
+    }
+    Bitboard pawns = p->piecesOfCode[WHITE_PAWN] | p->piecesOfCode[BLACK_PAWN];
+    if (pawns & (rankMask[0] | rankMask[7]))
+        return false;
+    if (p->halfMoveClock < 0 || p->halfMoveClock > MAX_FEN_HALF_MOVE_CLOCK)
+        return false;
+    return isPositionLegal(p) != 0;
+}
+
+int parseSearchableFen(const char* text, Position* position)
+{
+    // Parse into a cleared private position, so a rejected text leaves the
+    // caller's position as it was.
+    Position candidate;
+    std::memset(&candidate, 0, sizeof candidate);
+    clearPosition(&candidate);
+    if (parseFen(text, &candidate) != 0)
+        return -1;
+    derivePositionData(&candidate);
+    if (!isSearchablePosition(&candidate))
+        return -1;
+    *position = candidate;
+    return 0;
 }

@@ -127,6 +127,8 @@ void initRootMoveList(MoveList* list, Position* position);
 // knight 4, pawn 5 for white and the same plus 6 for black.
 extern int historyPieceOffset[16];
 void fillHistoryPieceOffsets();
+// Entries of one history table: 12 pieces x 8 x 8 material counts x 64 squares.
+constexpr int HISTORY_TABLE_SIZE = 49152;
 
 // historyPieceOffset[piece on the from square] + min(w, 7) * 64
 // + min(b, 7) * 512 + to square, with w and b the white and black knights,

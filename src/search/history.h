@@ -9,12 +9,12 @@
 
 #include <cstdint>
 
+#include "core/move.h"
 #include "tarvendil.h"
 
 struct Position;
 struct SearchContext;
 
-constexpr int HISTORY_TABLE_SIZE = 49152; // 12 pieces x 8 x 8 material counts x 64 squares
 constexpr int HISTORY_LIMIT = 16384;      // a value or try count beyond this halves its table
 
 // One row per search thread; startSearchThreads points thread i's context at row i.

@@ -10,10 +10,6 @@
 #include "core/position.h"
 #include "search/hash.h"
 
-// Longest half-move clock accepted from FEN text: far beyond any game, far
-// from the overflow of the counter that every move increments.
-constexpr int32_t MAX_FEN_HALF_MOVE_CLOCK = 1000000;
-
 void setContextPosition(SearchContext* context, const Position* position)
 {
     context->board.ply = 0;
@@ -42,53 +38,10 @@ void resetSearchContext(SearchContext* context)
     prepareContext(context);
 }
 
-// Promoted pieces of a colour beyond its initial set: at most as many as the
-// pawns it lacks, which bounds every piece counter and the material weight.
-static int countExtraPieces(const Position* p, int colour)
-{
-    static const int initialCount[4][2] = {{QUEEN, 1}, {ROOK, 2}, {KNIGHT, 2}, {BISHOP, 2}};
-    int extra = 0;
-    for (const auto& kind : initialCount) {
-        int n = countSquares(p->piecesOfCode[kind[0] | colour]);
-        if (n > kind[1])
-            extra += n - kind[1];
-    }
-    return extra;
-}
-
-// A derived position the search can work on: one king per side, at most 16
-// men and 8 pawns a side with no more promoted pieces than missing pawns,
-// no pawn on the first or last rank, a sane clock, and the side not to move
-// not in check.
-static bool isSearchablePosition(const Position* p)
-{
-    for (int colour = 0; colour < 2; colour++) {
-        if (countSquares(p->piecesOfCode[KING | colour]) != 1)
-            return false;
-        if (p->pieceCount[colour] > 16 || p->pawnCount[colour] > 8)
-            return false;
-        if (countExtraPieces(p, colour) > 8 - p->pawnCount[colour])
-            return false;
-    }
-    Bitboard pawns = p->piecesOfCode[WHITE_PAWN] | p->piecesOfCode[BLACK_PAWN];
-    if (pawns & (rankMask[0] | rankMask[7]))
-        return false;
-    if (p->halfMoveClock < 0 || p->halfMoveClock > MAX_FEN_HALF_MOVE_CLOCK)
-        return false;
-    return isPositionLegal(p) != 0;
-}
-
 int setContextFromFen(SearchContext* context, const char* fenText)
 {
-    // Parse into a cleared private position, so a rejected text leaves the
-    // context as it was.
     Position candidate;
-    std::memset(&candidate, 0, sizeof candidate);
-    clearPosition(&candidate);
-    if (fenText == nullptr || parseFen(fenText, &candidate) != 0)
-        return -1;
-    derivePositionData(&candidate);
-    if (!isSearchablePosition(&candidate))
+    if (fenText == nullptr || parseSearchableFen(fenText, &candidate) != 0)
         return -1;
 
     // 1. Root ply, the parsed position.

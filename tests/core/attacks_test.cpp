@@ -11,7 +11,6 @@
 #include "core/move.h"
 #include "core/position.h"
 #include "perft.h"
-#include "search/searchcontext.h"
 
 namespace {
 
@@ -43,8 +42,8 @@ bool isRankDiscoveryByEnPassant(const Position* p, Move move)
 
 TEST(Attacks, StartPositionAttackersAndChecks)
 {
-    auto context = makeTestContext("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-    const Position* p = &context->board.position;
+    auto context = makeBoardContext("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    const Position* p = &context->position;
     EXPECT_EQ(getAttackers(p, E3, WHITE, p->occupied), squareSet("d2 f2"));
     EXPECT_EQ(getAttackers(p, F3, WHITE, p->occupied), squareSet("e2 g2 g1"));
     EXPECT_EQ(getAttackers(p, E4, WHITE, p->occupied), 0u);
@@ -57,8 +56,8 @@ TEST(Attacks, StartPositionAttackersAndChecks)
 TEST(Attacks, AttackersFollowTheGivenOccupancy)
 {
     // Rook a1 behind rook a4 on the a-file, bishop b2 behind queen c3.
-    auto context = makeTestContext("6k1/8/8/8/R7/2Q5/1B6/R6K w - - 0 1");
-    const Position* p = &context->board.position;
+    auto context = makeBoardContext("6k1/8/8/8/R7/2Q5/1B6/R6K w - - 0 1");
+    const Position* p = &context->position;
     // The occupancy decides only what blocks: the front piece still counts.
     EXPECT_EQ(getAttackers(p, A8, WHITE, p->occupied), squareSet("a4"));
     EXPECT_EQ(getAttackers(p, A8, WHITE, p->occupied & ~squareSet("a4")), squareSet("a1 a4"));
@@ -69,12 +68,12 @@ TEST(Attacks, AttackersFollowTheGivenOccupancy)
 
 TEST(Attacks, CheckAndIllegalPositionTests)
 {
-    auto inCheck = makeTestContext("4k3/8/8/8/8/8/8/4K2r w - - 0 1");
-    EXPECT_EQ(isNotInCheck(&inCheck->board.position), 0);
-    EXPECT_EQ(isPositionLegal(&inCheck->board.position), 1);
+    auto inCheck = makeBoardContext("4k3/8/8/8/8/8/8/4K2r w - - 0 1");
+    EXPECT_EQ(isNotInCheck(&inCheck->position), 0);
+    EXPECT_EQ(isPositionLegal(&inCheck->position), 1);
     // The same placement with black to move: black's rook attacks the king
     // of the side not to move, so this is not a position to search.
-    Position flipped = inCheck->board.position;
+    Position flipped = inCheck->position;
     flipped.activeColor = BLACK;
     derivePositionData(&flipped);
     EXPECT_EQ(isPositionLegal(&flipped), 0);
@@ -85,19 +84,19 @@ TEST(Attacks, PinnedPiecesAndMobility)
 {
     // White: Bb5 pins the d7 knight, Re1 pins the e7 bishop; between the h5
     // queen and the king stand two black men (g6, f7): no pin.
-    auto context = makeTestContext("4k3/3nbp2/6p1/1B5Q/8/8/8/4RK2 w - - 0 1");
-    const Position* p = &context->board.position;
+    auto context = makeBoardContext("4k3/3nbp2/6p1/1B5Q/8/8/8/4RK2 w - - 0 1");
+    const Position* p = &context->position;
     EXPECT_EQ(getPiecesPinnedBy(p, WHITE), squareSet("d7 e7"));
     EXPECT_EQ(getPiecesPinnedBy(p, BLACK), 0u);
     // Black's mobility leaves out the pinned knight and bishop.
     EXPECT_EQ(countUnpinnedMobility(p, BLACK, 100), 0);
-    auto queen = makeTestContext("k7/8/8/8/3Q4/8/8/7K w - - 0 1");
+    auto queen = makeBoardContext("k7/8/8/8/3Q4/8/8/7K w - - 0 1");
     // The first piece already reaches the limit: its whole count comes back.
-    EXPECT_EQ(countUnpinnedMobility(&queen->board.position, WHITE, 6), 27);
-    auto knights = makeTestContext("k7/8/8/8/3N4/8/8/N6K w - - 0 1");
-    EXPECT_EQ(countUnpinnedMobility(&knights->board.position, WHITE, 100), 8 + 2);
-    EXPECT_EQ(countUnpinnedMobility(&knights->board.position, WHITE, 8), 8);  // d4 first, then stop
-    EXPECT_EQ(countUnpinnedMobility(&queen->board.position, WHITE, 100), 27);
+    EXPECT_EQ(countUnpinnedMobility(&queen->position, WHITE, 6), 27);
+    auto knights = makeBoardContext("k7/8/8/8/3N4/8/8/N6K w - - 0 1");
+    EXPECT_EQ(countUnpinnedMobility(&knights->position, WHITE, 100), 8 + 2);
+    EXPECT_EQ(countUnpinnedMobility(&knights->position, WHITE, 8), 8);  // d4 first, then stop
+    EXPECT_EQ(countUnpinnedMobility(&queen->position, WHITE, 100), 27);
 }
 
 TEST(Attacks, PseudoLegalityRejectsAndAcceptsMoveWords)
@@ -143,8 +142,8 @@ TEST(Attacks, PseudoLegalityRejectsAndAcceptsMoveWords)
         {"r3k2r/8/8/8/8/8/8/4K3 w kq - 0 1", "e8c8", 0},  // not the side to move
     };
     for (const Case& c : cases) {
-        auto context = makeTestContext(c.fen);
-        EXPECT_EQ(isMovePseudoLegal(&context->board.position, parseMoveName(c.move)), c.expected)
+        auto context = makeBoardContext(c.fen);
+        EXPECT_EQ(isMovePseudoLegal(&context->position, parseMoveName(c.move)), c.expected)
             << c.fen << " " << c.move;
     }
 }
@@ -175,11 +174,11 @@ TEST(Attacks, LegalityTestsKingSafetyAndCastlingSquares)
         {"8/8/8/K2pP3/8/8/8/7k w - d6 0 1", "e5d6", 1},
     };
     for (const Case& c : cases) {
-        auto context = makeTestContext(c.fen);
-        Position before = context->board.position;
-        EXPECT_EQ(isMoveLegal(&context->board.position, parseMoveName(c.move)), c.expected)
+        auto context = makeBoardContext(c.fen);
+        Position before = context->position;
+        EXPECT_EQ(isMoveLegal(&context->position, parseMoveName(c.move)), c.expected)
             << c.fen << " " << c.move;
-        EXPECT_EQ(std::memcmp(&before, &context->board.position, sizeof before), 0);
+        EXPECT_EQ(std::memcmp(&before, &context->position, sizeof before), 0);
     }
 }
 
@@ -215,15 +214,15 @@ TEST(Attacks, MoveGivesCheckCases)
         {"4k3/2P5/8/8/8/8/8/4K3 w - - 0 1", "c7c8q", true},
     };
     for (const Case& c : cases) {
-        auto context = makeTestContext(c.fen);
+        auto context = makeBoardContext(c.fen);
         Move move = parseMoveName(c.move);
-        ASSERT_TRUE(isMoveLegal(&context->board.position, move)) << c.fen << " " << c.move;
-        EXPECT_EQ(doesMoveGiveCheck(move, &context->board.position), c.expected)
+        ASSERT_TRUE(isMoveLegal(&context->position, move)) << c.fen << " " << c.move;
+        EXPECT_EQ(doesMoveGiveCheck(move, &context->position), c.expected)
             << c.fen << " " << c.move;
         // The same verdict from making the move.
-        makeMove(&context->board, move);
-        EXPECT_EQ(isNotInCheck(&context->board.position) == 0, c.expected) << "made: " << c.fen;
-        unmakeMove(&context->board);
+        makeMove(context.get(), move);
+        EXPECT_EQ(isNotInCheck(&context->position) == 0, c.expected) << "made: " << c.fen;
+        unmakeMove(context.get());
     }
 }
 
@@ -233,18 +232,18 @@ TEST(Attacks, EnPassantDiscoveredChecks)
 {
     // The captured pawn on d5 blocks the diagonal between the bishop on b7
     // and the king on f3.
-    auto diagonal = makeTestContext("8/1B6/8/3pP3/8/5k2/8/4K3 w - d6 0 1");
+    auto diagonal = makeBoardContext("8/1B6/8/3pP3/8/5k2/8/4K3 w - d6 0 1");
     Move ep = parseMoveName("e5d6");
-    ASSERT_TRUE(isMoveLegal(&diagonal->board.position, ep));
-    EXPECT_TRUE(doesMoveGiveCheck(ep, &diagonal->board.position));
+    ASSERT_TRUE(isMoveLegal(&diagonal->position, ep));
+    EXPECT_TRUE(doesMoveGiveCheck(ep, &diagonal->position));
     // Rook a5, pawns d5 (black) and e5 (white), black king h5: the capture
     // clears both squares of the rank.
-    auto rank = makeTestContext("8/8/8/R2pP2k/8/8/8/4K3 w - d6 0 1");
-    ASSERT_TRUE(isMoveLegal(&rank->board.position, ep));
-    EXPECT_TRUE(isRankDiscoveryByEnPassant(&rank->board.position, ep));
-    EXPECT_FALSE(doesMoveGiveCheck(ep, &rank->board.position));
-    makeMove(&rank->board, ep);
-    EXPECT_EQ(isNotInCheck(&rank->board.position), 0);
+    auto rank = makeBoardContext("8/8/8/R2pP2k/8/8/8/4K3 w - d6 0 1");
+    ASSERT_TRUE(isMoveLegal(&rank->position, ep));
+    EXPECT_TRUE(isRankDiscoveryByEnPassant(&rank->position, ep));
+    EXPECT_FALSE(doesMoveGiveCheck(ep, &rank->position));
+    makeMove(rank.get(), ep);
+    EXPECT_EQ(isNotInCheck(&rank->position), 0);
 }
 
 // In the trees of the published positions: the pseudo-legality test over
@@ -259,12 +258,12 @@ TEST(Attacks, PseudoLegalityAndCheckDetectionAgreeInPerftTrees)
     long nodes = 0;
     for (const PerftRecord& record : records) {
         SCOPED_TRACE(record.fen);
-        auto context = makeTestContext(record.fen.c_str());
+        auto context = makeBoardContext(record.fen.c_str());
         int mismatches = 0;
-        walkLegalTree(context.get(), TREE_DEPTH, [&](SearchContext* ctx, int) {
+        walkLegalTree(context.get(), TREE_DEPTH, [&](BoardContext* ctx, int) {
             if (mismatches > 3)
                 return;
-            const Position* p = &ctx->board.position;
+            const Position* p = &ctx->position;
             if (nodes++ % SAMPLE_EVERY == 0) {
                 sampled++;
                 Move candidates[PERFT_MOVE_CAPACITY];
@@ -286,9 +285,9 @@ TEST(Attacks, PseudoLegalityAndCheckDetectionAgreeInPerftTrees)
             for (int i = 0; i < n; i++) {
                 bool predicted = doesMoveGiveCheck(moves[i], p);
                 bool leftOut = isRankDiscoveryByEnPassant(p, moves[i]);
-                makeMove(&ctx->board, moves[i]);
-                bool actual = isNotInCheck(&ctx->board.position) == 0;
-                unmakeMove(&ctx->board);
+                makeMove(ctx, moves[i]);
+                bool actual = isNotInCheck(&ctx->position) == 0;
+                unmakeMove(ctx);
                 if (predicted != actual && !(leftOut && actual && !predicted)) {
                     ADD_FAILURE() << "check of " << getFromSquare(moves[i]) << "-"
                                   << getToSquare(moves[i]) << " predicted " << predicted;
@@ -303,8 +302,8 @@ TEST(Attacks, PseudoLegalityAndCheckDetectionAgreeInPerftTrees)
 TEST(Attacks, PassedPawnTests)
 {
     // White pawns e5 and a2, black pawns d7 and h7.
-    auto context = makeTestContext("4k3/3p3p/8/4P3/8/8/P7/4K3 w - - 0 1");
-    const Position* p = &context->board.position;
+    auto context = makeBoardContext("4k3/3p3p/8/4P3/8/8/P7/4K3 w - - 0 1");
+    const Position* p = &context->position;
     EXPECT_EQ(isPawnPassedOn(E5, E5, p), 0);  // d7 guards e6
     EXPECT_EQ(isPawnPassedOn(A2, A2, p), 1);
     EXPECT_EQ(isPawnPassedOn(H7, H7, p), 1);
@@ -320,8 +319,8 @@ TEST(Attacks, PassedPawnTests)
 
 TEST(Attacks, CountingAndNamingHelpers)
 {
-    auto context = makeTestContext("4k3/8/8/8/8/8/PPP5/3QK2R w K - 0 1");
-    const Position* p = &context->board.position;
+    auto context = makeBoardContext("4k3/8/8/8/8/8/PPP5/3QK2R w K - 0 1");
+    const Position* p = &context->position;
     EXPECT_EQ(getNonPawnCount(p, WHITE), 3);
     EXPECT_EQ(getNonPawnCount(p, BLACK), 1);
     EXPECT_TRUE(hasMoreThanKing(p, WHITE));

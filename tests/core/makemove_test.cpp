@@ -12,7 +12,6 @@
 #include "core/move.h"
 #include "core/position.h"
 #include "perft.h"
-#include "search/searchcontext.h"
 
 namespace {
 
@@ -70,12 +69,12 @@ TEST(MakeMove, PerftMatchesPublishedCounts)
     std::vector<PerftRecord> records = readPerftRecords();
     ASSERT_GE(records.size(), 10u) << "tests/data/perft.epd missing or unreadable";
     for (const PerftRecord& record : records) {
-        auto context = makeTestContext(record.fen.c_str());
+        auto context = makeBoardContext(record.fen.c_str());
         int depth = affordableDepth(record);
         ASSERT_GT(depth, 0) << record.fen;
         EXPECT_EQ(countPerftLeaves(context.get(), depth), record.counts[depth - 1])
             << record.fen << " depth " << depth;
-        EXPECT_EQ(context->board.ply, 0);
+        EXPECT_EQ(context->ply, 0);
     }
 }
 
@@ -87,42 +86,42 @@ TEST(MakeMove, IncrementalFieldsAndExactRestorationInPerftTrees)
 {
     std::vector<PerftRecord> records = readPerftRecords();
     ASSERT_FALSE(records.empty());
-    auto searchCopy = std::make_unique<SearchContext>();
+    auto searchCopy = std::make_unique<BoardContext>();
     for (const PerftRecord& record : records) {
         SCOPED_TRACE(record.fen);
-        auto context = makeTestContext(record.fen.c_str());
+        auto context = makeBoardContext(record.fen.c_str());
         int failures = 0;
-        walkLegalTree(context.get(), CHECKED_TREE_DEPTH - 1, [&](SearchContext* ctx, int) {
+        walkLegalTree(context.get(), CHECKED_TREE_DEPTH - 1, [&](BoardContext* ctx, int) {
             if (failures > 3)
                 return;
             Move moves[PERFT_MOVE_CAPACITY];
-            int n = generateLegalMoves(&ctx->board.position, moves);
+            int n = generateLegalMoves(&ctx->position, moves);
             Position before;
-            std::memcpy(&before, &ctx->board.position, sizeof before);
-            int ply = ctx->board.ply;
+            std::memcpy(&before, &ctx->position, sizeof before);
+            int ply = ctx->ply;
             // The search form works on a copy: savePlyState, then makeSearchMove.
-            std::memcpy(searchCopy.get(), ctx, sizeof(SearchContext));
-            savePlyState(&searchCopy->board);
+            std::memcpy(searchCopy.get(), ctx, sizeof(BoardContext));
+            savePlyState(searchCopy.get());
             for (int i = 0; i < n; i++) {
-                EXPECT_EQ(makeMove(&ctx->board, moves[i]), MAKE_DONE);
-                EXPECT_EQ(ctx->board.ply, ply + 1);
-                EXPECT_EQ(ctx->board.keyHistory[KEY_HISTORY_ROOT + ply], before.hashValue);
-                EXPECT_EQ(ctx->board.plyRecords[ply].currentMove, moves[i]);
-                expectConsistent(&ctx->board.position, "after makeMove");
-                EXPECT_EQ(makeSearchMove(&searchCopy->board, moves[i]), MAKE_DONE);
-                EXPECT_EQ(std::memcmp(&searchCopy->board.position, &ctx->board.position,
+                EXPECT_EQ(makeMove(ctx, moves[i]), MAKE_DONE);
+                EXPECT_EQ(ctx->ply, ply + 1);
+                EXPECT_EQ(ctx->keyHistory[KEY_HISTORY_ROOT + ply], before.hashValue);
+                EXPECT_EQ(ctx->plyRecords[ply].currentMove, moves[i]);
+                expectConsistent(&ctx->position, "after makeMove");
+                EXPECT_EQ(makeSearchMove(searchCopy.get(), moves[i]), MAKE_DONE);
+                EXPECT_EQ(std::memcmp(&searchCopy->position, &ctx->position,
                                       sizeof(Position)),
                           0)
                     << "makeSearchMove differs from makeMove";
-                unmakeMove(&searchCopy->board);
-                unmakeMove(&ctx->board);
-                EXPECT_EQ(ctx->board.ply, ply);
-                if (std::memcmp(&before, &ctx->board.position, sizeof before) != 0 ||
-                    std::memcmp(&before, &searchCopy->board.position, sizeof before) != 0) {
+                unmakeMove(searchCopy.get());
+                unmakeMove(ctx);
+                EXPECT_EQ(ctx->ply, ply);
+                if (std::memcmp(&before, &ctx->position, sizeof before) != 0 ||
+                    std::memcmp(&before, &searchCopy->position, sizeof before) != 0) {
                     ADD_FAILURE() << "unmake did not restore " << getFromSquare(moves[i]) << "-"
                                   << getToSquare(moves[i]);
                     failures++;
-                    std::memcpy(&ctx->board.position, &before, sizeof before);
+                    std::memcpy(&ctx->position, &before, sizeof before);
                 }
             }
             if (::testing::Test::HasFailure())
@@ -133,31 +132,31 @@ TEST(MakeMove, IncrementalFieldsAndExactRestorationInPerftTrees)
 
 TEST(MakeMove, NullMovePassesTheTurnOnly)
 {
-    auto context = makeTestContext("4k3/8/8/3pP3/8/8/8/4K2R w K d6 7 30");
-    Position before = context->board.position;
+    auto context = makeBoardContext("4k3/8/8/3pP3/8/8/8/4K2R w K d6 7 30");
+    Position before = context->position;
     ASSERT_EQ(before.enPassantSquare, D6);
-    EXPECT_EQ(makeMove(&context->board, packMove(E1, E1, 0)), MAKE_DONE);
-    const Position* p = &context->board.position;
+    EXPECT_EQ(makeMove(context.get(), packMove(E1, E1, 0)), MAKE_DONE);
+    const Position* p = &context->position;
     EXPECT_EQ(p->activeColor, BLACK);
     EXPECT_EQ(p->enPassantSquare, -1);
     EXPECT_EQ(p->halfMoveClock, 7);
     EXPECT_EQ(p->castlingRights, 1);
     EXPECT_EQ(p->occupied, before.occupied);
     expectConsistent(p, "null move");
-    unmakeMove(&context->board);
+    unmakeMove(context.get());
     EXPECT_EQ(std::memcmp(&before, p, sizeof before), 0);
 }
 
 TEST(MakeMove, DoubleStepSetsEnPassantSquareEvenWithoutCapturer)
 {
-    auto context = makeTestContext("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-    uint64_t keyBefore = context->board.position.hashValue;
-    makeMove(&context->board, parseMoveName("e2e4"));
-    EXPECT_EQ(context->board.position.enPassantSquare, E3);
+    auto context = makeBoardContext("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    uint64_t keyBefore = context->position.hashValue;
+    makeMove(context.get(), parseMoveName("e2e4"));
+    EXPECT_EQ(context->position.enPassantSquare, E3);
     // Key: complemented for the side, the pawn moved, plus the e3 key.
     uint64_t expected = ~keyBefore ^ zobristKeys[WHITE_PAWN][E2] ^ zobristKeys[WHITE_PAWN][E4] ^
                         zobristKeys[0][E3];
-    EXPECT_EQ(context->board.position.hashValue, expected);
+    EXPECT_EQ(context->position.hashValue, expected);
 }
 
 // Castling results: 1 when the king starts on or crosses an attacked
@@ -181,25 +180,25 @@ TEST(MakeMove, CastlingReportsAttackedStartOrCrossing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fen);
-        auto context = makeTestContext(c.fen);
-        Position before = context->board.position;
-        EXPECT_EQ(makeMove(&context->board, parseMoveName(c.move)), c.result);
-        EXPECT_EQ(context->board.position.halfMoveClock, 0);
+        auto context = makeBoardContext(c.fen);
+        Position before = context->position;
+        EXPECT_EQ(makeMove(context.get(), parseMoveName(c.move)), c.result);
+        EXPECT_EQ(context->position.halfMoveClock, 0);
         if (c.result == MAKE_DONE) {
-            EXPECT_EQ(isPositionLegal(&context->board.position) == 0, c.kingAttackedAfter);
+            EXPECT_EQ(isPositionLegal(&context->position) == 0, c.kingAttackedAfter);
         }
-        expectConsistent(&context->board.position, c.move);
-        unmakeMove(&context->board);
-        EXPECT_EQ(std::memcmp(&before, &context->board.position, sizeof before), 0);
+        expectConsistent(&context->position, c.move);
+        unmakeMove(context.get());
+        EXPECT_EQ(std::memcmp(&before, &context->position, sizeof before), 0);
     }
 }
 
 TEST(MakeMove, RookCaptureOnCornerRemovesThatRight)
 {
-    auto context = makeTestContext("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 3 1");
-    uint64_t keyBefore = context->board.position.hashValue;
-    makeMove(&context->board, parseMoveName("h1h8"));
-    const Position* p = &context->board.position;
+    auto context = makeBoardContext("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 3 1");
+    uint64_t keyBefore = context->position.hashValue;
+    makeMove(context.get(), parseMoveName("h1h8"));
+    const Position* p = &context->position;
     EXPECT_EQ(p->castlingRights, 2 | 8);
     uint64_t expected = ~keyBefore ^ zobristKeys[WHITE_ROOK][H1] ^ zobristKeys[WHITE_ROOK][H8] ^
                         zobristKeys[BLACK_ROOK][H8] ^ zobristKeys[0][15] ^ zobristKeys[0][10];
@@ -223,9 +222,9 @@ TEST(MakeMove, HalfMoveClockCountsQuietPieceMovesOnly)
         {"4k3/8/8/8/8/8/8/R3K3 w - - 5 1", "e1e1", 5},   // null move
     };
     for (const Case& c : cases) {
-        auto context = makeTestContext(c.fen);
-        makeMove(&context->board, parseMoveName(c.move));
-        EXPECT_EQ(context->board.position.halfMoveClock, c.clock) << c.fen << " " << c.move;
+        auto context = makeBoardContext(c.fen);
+        makeMove(context.get(), parseMoveName(c.move));
+        EXPECT_EQ(context->position.halfMoveClock, c.clock) << c.fen << " " << c.move;
     }
 }
 
@@ -234,10 +233,10 @@ TEST(MakeMove, PromotionWithCaptureMovesMaterialBetweenCounts)
     const char* promotions[] = {"b7a8q", "b7a8r", "b7a8b", "b7a8n"};
     const int newPiece[] = {WHITE_QUEEN, WHITE_ROOK, WHITE_BISHOP, WHITE_KNIGHT};
     for (int i = 0; i < 4; i++) {
-        auto context = makeTestContext("r3k3/1P6/8/8/8/8/8/4K3 w q - 0 1");
-        Position before = context->board.position;
-        EXPECT_EQ(makeMove(&context->board, parseMoveName(promotions[i])), MAKE_DONE);
-        const Position* p = &context->board.position;
+        auto context = makeBoardContext("r3k3/1P6/8/8/8/8/8/4K3 w q - 0 1");
+        Position before = context->position;
+        EXPECT_EQ(makeMove(context.get(), parseMoveName(promotions[i])), MAKE_DONE);
+        const Position* p = &context->position;
         EXPECT_EQ(p->board[A8], newPiece[i]);
         EXPECT_EQ(p->pawnCount[WHITE], 0);
         EXPECT_EQ(p->pieceCount[WHITE], 2);
@@ -246,7 +245,7 @@ TEST(MakeMove, PromotionWithCaptureMovesMaterialBetweenCounts)
         EXPECT_EQ(getPieceCount(p, newPiece[i]), 1);
         EXPECT_EQ(getPieceCount(p, BLACK_ROOK), 0);
         expectConsistent(p, promotions[i]);
-        unmakeMove(&context->board);
+        unmakeMove(context.get());
         EXPECT_EQ(std::memcmp(&before, p, sizeof before), 0) << promotions[i];
     }
 }
@@ -256,20 +255,19 @@ TEST(MakeMove, PromotionWithCaptureMovesMaterialBetweenCounts)
 // makes an ordinary capture, and the pawn beside it stays.
 TEST(MakeMove, CaptureOntoOccupiedEnPassantSquareIsOrdinary)
 {
-    auto context = makeTestContext("4k3/8/4n3/3Pp3/8/8/8/4K3 w - - 0 1");
-    Position* p = &context->board.position;
+    auto context = makeBoardContext("4k3/8/4n3/3Pp3/8/8/8/4K3 w - - 0 1");
+    Position* p = &context->position;
     p->enPassantSquare = E6;
     p->hashValue ^= zobristKeys[0][E6];
-    context->rootPosition = *p;
     Position before = *p;
     Move capture = parseMoveName("d5e6");
     ASSERT_TRUE(isMoveLegal(p, capture));
-    makeMove(&context->board, capture);
+    makeMove(context.get(), capture);
     EXPECT_EQ(p->board[E5], BLACK_PAWN);
     EXPECT_EQ(p->board[E6], WHITE_PAWN);
     EXPECT_EQ(p->pawnCount[BLACK], 1);
     expectConsistent(p, "d5xe6");
-    unmakeMove(&context->board);
+    unmakeMove(context.get());
     EXPECT_EQ(std::memcmp(&before, p, sizeof before), 0);
 }
 
@@ -277,23 +275,23 @@ TEST(MakeMove, CaptureOntoOccupiedEnPassantSquareIsOrdinary)
 // nothing; an unmake at ply 0 does nothing.
 TEST(MakeMove, MakeRefusedAtLastPlyRecord)
 {
-    auto context = makeTestContext("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
-    Position root = context->board.position;
-    unmakeMove(&context->board);
-    EXPECT_EQ(context->board.ply, 0);
+    auto context = makeBoardContext("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+    Position root = context->position;
+    unmakeMove(context.get());
+    EXPECT_EQ(context->ply, 0);
     for (int i = 0; i < MAKE_PLY_LIMIT; i++) {
-        int king = context->board.position.kingSquare[context->board.position.activeColor];
-        ASSERT_EQ(makeMove(&context->board, packMove(king, king, 0)), MAKE_DONE);
+        int king = context->position.kingSquare[context->position.activeColor];
+        ASSERT_EQ(makeMove(context.get(), packMove(king, king, 0)), MAKE_DONE);
     }
-    EXPECT_EQ(context->board.ply, MAKE_PLY_LIMIT);
-    Position last = context->board.position;
-    EXPECT_EQ(makeMove(&context->board, packMove(E1, E1, 0)), MAKE_REFUSED);
-    savePlyState(&context->board);
-    EXPECT_EQ(makeSearchMove(&context->board, packMove(E1, E1, 0)), MAKE_REFUSED);
-    EXPECT_EQ(context->board.ply, MAKE_PLY_LIMIT);
-    EXPECT_EQ(std::memcmp(&last, &context->board.position, sizeof last), 0);
+    EXPECT_EQ(context->ply, MAKE_PLY_LIMIT);
+    Position last = context->position;
+    EXPECT_EQ(makeMove(context.get(), packMove(E1, E1, 0)), MAKE_REFUSED);
+    savePlyState(context.get());
+    EXPECT_EQ(makeSearchMove(context.get(), packMove(E1, E1, 0)), MAKE_REFUSED);
+    EXPECT_EQ(context->ply, MAKE_PLY_LIMIT);
+    EXPECT_EQ(std::memcmp(&last, &context->position, sizeof last), 0);
     for (int i = 0; i < MAKE_PLY_LIMIT; i++)
-        unmakeMove(&context->board);
-    EXPECT_EQ(context->board.ply, 0);
-    EXPECT_EQ(std::memcmp(&root, &context->board.position, sizeof root), 0);
+        unmakeMove(context.get());
+    EXPECT_EQ(context->ply, 0);
+    EXPECT_EQ(std::memcmp(&root, &context->position, sizeof root), 0);
 }

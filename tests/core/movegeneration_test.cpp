@@ -13,8 +13,7 @@
 #include "core/movepicker.h"
 #include "core/position.h"
 #include "picker_testing.h"
-#include "search/history.h"
-#include "search/searchcontext.h"
+#include "core/makemove.h"
 
 namespace {
 
@@ -65,8 +64,8 @@ TEST(MoveGeneration, StartPositionRecordsPieceSetsThenPawnSetsAndOrdersQuietMove
     };
     std::vector<uint16_t> history(HISTORY_TABLE_SIZE, 0);
     for (const Case& c : cases) {
-        auto context = makeTestContext(c.fen);
-        Position* p = &context->board.position;
+        auto context = makeBoardContext(c.fen);
+        Position* p = &context->position;
         MoveList list;
         initMoveList(&list, p, nullptr, history.data(), NO_MOVE, false);
         generateCaptures(&list);
@@ -85,8 +84,8 @@ TEST(MoveGeneration, StartPositionRecordsPieceSetsThenPawnSetsAndOrdersQuietMove
 
 TEST(MoveGeneration, QuietMovesSortByHistoryAndKeepGenerationOrderOnTies)
 {
-    auto context = makeTestContext("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-    Position* p = &context->board.position;
+    auto context = makeBoardContext("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    Position* p = &context->position;
     std::vector<uint16_t> history(HISTORY_TABLE_SIZE, 0);
     history[getHistoryIndex(parseMoveName("d2d4"), p)] = 300;
     history[getHistoryIndex(parseMoveName("b1c3"), p)] = 300;
@@ -126,9 +125,9 @@ TEST(MoveGeneration, CaptureStageValuesLieOnOneScale)
         {"4k3/8/8/8/8/8/p7/1N2K3 b - - 0 1", "a2b1q", 4012, false},     // black promotes on rank 1
     };
     for (const Case& c : cases) {
-        auto context = makeTestContext(c.fen);
+        auto context = makeBoardContext(c.fen);
         MoveList list;
-        initMoveList(&list, &context->board.position, nullptr, nullptr, NO_MOVE, false);
+        initMoveList(&list, &context->position, nullptr, nullptr, NO_MOVE, false);
         generateCaptures(&list);
         const Move wanted = parseMoveName(c.move);
         const std::vector<Move> area = c.deferred ? deferredMoves(&list) : stageMoves(&list);
@@ -149,9 +148,9 @@ TEST(MoveGeneration, CaptureStageValuesLieOnOneScale)
 TEST(MoveGeneration, PromotionsSplitIntoQueensByVictimAndDeferredUnderpromotions)
 {
     // b7 can push to b8 and take the rook on a8 or the knight on c8.
-    auto context = makeTestContext("r1n1k3/1P6/8/8/8/8/8/4K3 w - - 0 1");
+    auto context = makeBoardContext("r1n1k3/1P6/8/8/8/8/8/4K3 w - - 0 1");
     MoveList list;
-    initMoveList(&list, &context->board.position, nullptr, nullptr, NO_MOVE, false);
+    initMoveList(&list, &context->position, nullptr, nullptr, NO_MOVE, false);
     generateCaptures(&list);
     EXPECT_EQ(namesWithValues(stageMoves(&list)), "b7a8q:4024 b7c8q:4012 b7b8q:4000");
     EXPECT_EQ(namesWithValues(deferredMoves(&list)),
@@ -173,9 +172,9 @@ TEST(MoveGeneration, HashMoveIsLeftOutOfTheStagesThatWouldRepeatIt)
         {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", "", ""},
     };
     for (const Case& c : cases) {
-        auto context = makeTestContext(c.fen);
+        auto context = makeBoardContext(c.fen);
         MoveList list;
-        initMoveList(&list, &context->board.position, nullptr, nullptr, parseMoveName(c.hash),
+        initMoveList(&list, &context->position, nullptr, nullptr, parseMoveName(c.hash),
                      false);
         generateCaptures(&list);
         EXPECT_EQ(moveNames(stageMoves(&list)), c.captures) << c.fen << " hash " << c.hash;
@@ -186,9 +185,9 @@ TEST(MoveGeneration, HashMoveIsLeftOutOfTheStagesThatWouldRepeatIt)
     }
 
     // A quiet hash move: exactly that rook move is missing from the quiet stage.
-    auto context = makeTestContext("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
+    auto context = makeBoardContext("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
     MoveList list;
-    initMoveList(&list, &context->board.position, nullptr, nullptr, parseMoveName("a1a2"), false);
+    initMoveList(&list, &context->position, nullptr, nullptr, parseMoveName("a1a2"), false);
     generateCaptures(&list);
     generateQuietMoves(&list);
     EXPECT_EQ(moveNames(stageMoves(&list)),
@@ -229,8 +228,8 @@ TEST(MoveGeneration, EvasionsComeSortedOnTheirScale)
          "a4b5:-24000 a4a5:-24000 a4b3:-24000 a4a3:-24000 d2d4:-28001"},
     };
     for (const Case& c : cases) {
-        auto context = makeTestContext(c.fen);
-        Position* p = &context->board.position;
+        auto context = makeBoardContext(c.fen);
+        Position* p = &context->position;
         ASSERT_FALSE(isNotInCheck(p)) << c.fen;
         std::vector<uint16_t> history(HISTORY_TABLE_SIZE, 0);
         MoveList list;
@@ -264,8 +263,8 @@ TEST(MoveGeneration, EvasionsContainEveryLegalMoveInCheckPositions)
         "3k4/3r4/8/8/8/8/8/3K4 w - - 0 1",
     };
     for (const char* fen : fens) {
-        auto context = makeTestContext(fen);
-        Position* p = &context->board.position;
+        auto context = makeBoardContext(fen);
+        Position* p = &context->position;
         ASSERT_FALSE(isNotInCheck(p)) << fen;
         MoveList list;
         initMoveList(&list, p, nullptr, nullptr, NO_MOVE, true);
@@ -302,8 +301,8 @@ TEST(MoveGeneration, PiecesReachingSquareUseShiftsForPawnsAndSkipCaptures)
         {"4k3/8/8/8/1N1Q4/8/3PK3/B2R4 w - - 0 1", D3, WHITE, setOf({B4, D4, D2, E2})},
     };
     for (const Case& c : cases) {
-        auto context = makeTestContext(c.fen);
-        EXPECT_EQ(getPiecesReachingSquare(&context->board.position, c.square, c.colour), c.expected)
+        auto context = makeBoardContext(c.fen);
+        EXPECT_EQ(getPiecesReachingSquare(&context->position, c.square, c.colour), c.expected)
             << c.fen << " square " << c.square;
     }
 }
@@ -352,8 +351,8 @@ TEST(MoveGeneration, CheckingMovesFindDirectDiscoveredAndCastlingChecks)
         {"R1K1k3/8/8/8/8/8/8/8 w - - 0 1", "c8b7 c8c7 c8d7"},
     };
     for (const Case& c : cases) {
-        auto context = makeTestContext(c.fen);
-        Position* p = &context->board.position;
+        auto context = makeBoardContext(c.fen);
+        Position* p = &context->position;
         for (bool includeCaptures : {true, false}) {
             MoveList list;
             initCheckingMoveList(&list, p, nullptr);
@@ -379,8 +378,8 @@ TEST(MoveGeneration, CheckingMovesFindDirectDiscoveredAndCastlingChecks)
 TEST(MoveGeneration, PushesToTheSeventhLeaveOutHashMoveAndTriedKillers)
 {
     const char* fen = "4k3/4n3/1P2P2P/8/8/8/8/4K3 w - - 0 1";
-    auto context = makeTestContext(fen);
-    Position* p = &context->board.position;
+    auto context = makeBoardContext(fen);
+    Position* p = &context->position;
     MoveList list;
     initMoveList(&list, p, nullptr, nullptr, NO_MOVE, false);
     generatePawnPushesToSeventh(&list);
@@ -401,8 +400,8 @@ TEST(MoveGeneration, PushesToTheSeventhLeaveOutHashMoveAndTriedKillers)
 TEST(MoveGeneration, PositionWithTheMostLegalMovesFitsTheStages)
 {
     // 218 legal moves for white, the most any position has.
-    auto context = makeTestContext("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1");
-    Position* p = &context->board.position;
+    auto context = makeBoardContext("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1");
+    Position* p = &context->position;
     MoveList list;
     initMoveList(&list, p, nullptr, nullptr, NO_MOVE, false);
     const std::vector<Move> returned = drainMoveList(&list);

@@ -11,8 +11,7 @@
 #include "core/movepicker.h"
 #include "core/position.h"
 #include "picker_testing.h"
-#include "search/history.h"
-#include "search/searchcontext.h"
+#include "core/makemove.h"
 
 namespace {
 
@@ -57,8 +56,8 @@ TEST(MovePicker, InitialiserWritesOrderTables)
 
 TEST(MovePicker, QuietMoveAndPromotionOrderHelpers)
 {
-    auto context = makeTestContext("r3k3/1P6/8/3pP3/8/8/8/4K3 w - d6 0 1");
-    const Position* p = &context->board.position;
+    auto context = makeBoardContext("r3k3/1P6/8/3pP3/8/8/8/4K3 w - d6 0 1");
+    const Position* p = &context->position;
     struct Case {
         const char* move;
         bool quiet;
@@ -75,8 +74,8 @@ TEST(MovePicker, StandardPlanRunsHashGoodCapturesKillersQuietAndLosingCaptures)
 {
     // e4xd5 and Nc3xd5 win or trade the knight; Rd1xd5 loses the rook to
     // e6xd5 and waits for the end.
-    auto context = makeTestContext("6k1/8/4p3/3n4/4P3/2N5/8/3R2K1 w - - 0 1");
-    Position* p = &context->board.position;
+    auto context = makeBoardContext("6k1/8/4p3/3n4/4P3/2N5/8/3R2K1 w - - 0 1");
+    Position* p = &context->position;
     std::vector<uint16_t> history(HISTORY_TABLE_SIZE, 0);
     history[getHistoryIndex(parseMoveName("d1d4"), p)] = 100;
     history[getHistoryIndex(parseMoveName("c3b5"), p)] = 900;  // a killer: returned once only
@@ -100,8 +99,8 @@ TEST(MovePicker, StandardPlanRunsHashGoodCapturesKillersQuietAndLosingCaptures)
 
 TEST(MovePicker, HashMoveComesFirstExactlyAsPassedAndNeverAgain)
 {
-    auto context = makeTestContext("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-    Position* p = &context->board.position;
+    auto context = makeBoardContext("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    Position* p = &context->position;
     const Move hash = packMoveWithValue(E2, E4, 0, 1234);
     for (int plan = 0; plan < 2; plan++) {
         MoveList list;
@@ -119,9 +118,9 @@ TEST(MovePicker, HashMoveComesFirstExactlyAsPassedAndNeverAgain)
     }
 
     // In check the evasion stage lifts the hash move to the front.
-    auto check = makeTestContext("4k3/8/8/3pP3/4K3/8/8/8 w - d6 0 1");
+    auto check = makeBoardContext("4k3/8/8/3pP3/4K3/8/8/8 w - d6 0 1");
     MoveList list;
-    initMoveList(&list, &check->board.position, nullptr, nullptr, parseMoveName("e4f3"), true);
+    initMoveList(&list, &check->position, nullptr, nullptr, parseMoveName("e4f3"), true);
     EXPECT_EQ(list.count, 0);
     const std::vector<Move> evasions = drainMoveList(&list);
     ASSERT_FALSE(evasions.empty());
@@ -132,11 +131,11 @@ TEST(MovePicker, HashMoveComesFirstExactlyAsPassedAndNeverAgain)
 
 TEST(MovePicker, StartPositionGivesTwentyQuietMovesThenEnds)
 {
-    auto context = makeTestContext("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    auto context = makeBoardContext("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     Move killers[4] = {NO_MOVE, NO_MOVE, NO_MOVE, NO_MOVE};
     std::vector<uint16_t> history(HISTORY_TABLE_SIZE, 0);
     MoveList list;
-    initMoveList(&list, &context->board.position, killers, history.data(), NO_MOVE, false);
+    initMoveList(&list, &context->position, killers, history.data(), NO_MOVE, false);
     EXPECT_EQ(drainWithStages(&list),
               "quiet:g1h3:-24000 quiet:g1f3:-24000 quiet:b1c3:-24000 quiet:b1a3:-24000 "
               "quiet:h2h4:-24000 quiet:h2h3:-24000 quiet:g2g4:-24000 quiet:g2g3:-24000 "
@@ -183,10 +182,10 @@ TEST(MovePicker, KillerStageAcceptsOnlyPlayableQuietKillersOfTheSamePiece)
          {killerWord("h1h5", BLACK_ROOK), NO_MOVE, NO_MOVE, NO_MOVE}, "", ""},
     };
     for (const Case& c : cases) {
-        auto context = makeTestContext(c.fen);
+        auto context = makeBoardContext(c.fen);
         Move killers[4] = {c.killers[0], c.killers[1], c.killers[2], c.killers[3]};
         MoveList list;
-        initMoveList(&list, &context->board.position, killers, nullptr,
+        initMoveList(&list, &context->position, killers, nullptr,
                      *c.hash ? parseMoveName(c.hash) : NO_MOVE, false);
         std::string killerStage;
         std::vector<Move> all;
@@ -203,7 +202,7 @@ TEST(MovePicker, KillerStageAcceptsOnlyPlayableQuietKillersOfTheSamePiece)
         // Returned or not, each killer's move comes exactly as often as it is
         // pseudo-legal: a rejected killer still comes in its own stage.
         EXPECT_FALSE(hasRepeatedMove(all)) << c.fen << ": " << moveNames(all);
-        EXPECT_EQ(sortedMoveBits(all), sortedMoveBits(pseudoLegalMoves(&context->board.position)))
+        EXPECT_EQ(sortedMoveBits(all), sortedMoveBits(pseudoLegalMoves(&context->position)))
             << c.fen;
     }
 }
@@ -226,13 +225,13 @@ TEST(MovePicker, CaptureSplitReturnsEvenTradesAtOnceAndDefersLosingOnes)
         {"4k3/8/8/8/8/5p2/4p3/4K3 w - - 0 1", "standard", "bad:e1e2:0"},
     };
     for (const Case& c : cases) {
-        auto context = makeTestContext(c.fen);
+        auto context = makeBoardContext(c.fen);
         MoveList list;
         const bool quiescence = std::string(c.plan) == "quiescence";
         if (quiescence)
-            initQuiescenceMoveList(&list, &context->board.position, nullptr, nullptr, -1, false);
+            initQuiescenceMoveList(&list, &context->position, nullptr, nullptr, -1, false);
         else
-            initMoveList(&list, &context->board.position, nullptr, nullptr, NO_MOVE, false);
+            initMoveList(&list, &context->position, nullptr, nullptr, NO_MOVE, false);
         std::string text = drainWithStages(&list);
         if (!quiescence) {
             // Only the captures and bad captures matter here.
@@ -253,60 +252,60 @@ TEST(MovePicker, CaptureSplitReturnsEvenTradesAtOnceAndDefersLosingOnes)
     }
 
     // The standard plan returns the losing knight capture after every quiet move.
-    auto context = makeTestContext("4k3/8/4p3/3p1n2/4P3/2N5/8/4K3 w - - 0 1");
+    auto context = makeBoardContext("4k3/8/4p3/3p1n2/4P3/2N5/8/4K3 w - - 0 1");
     MoveList list;
-    initMoveList(&list, &context->board.position, nullptr, nullptr, NO_MOVE, false);
+    initMoveList(&list, &context->position, nullptr, nullptr, NO_MOVE, false);
     const std::vector<Move> moves = drainMoveList(&list);
     ASSERT_GE(moves.size(), 3u);
     EXPECT_EQ(moveName(moves[0]), "e4f5");
     EXPECT_EQ(moveName(moves[1]), "e4d5");
     EXPECT_EQ(moveName(moves.back()), "c3d5");
     for (size_t i = 2; i + 1 < moves.size(); i++)
-        EXPECT_TRUE(isQuietMove(moves[i], &context->board.position)) << moveName(moves[i]);
+        EXPECT_TRUE(isQuietMove(moves[i], &context->position)) << moveName(moves[i]);
 }
 
 TEST(MovePicker, UnderpromotionsComeOnlyInTheBadCaptureStage)
 {
-    auto context = makeTestContext("4k3/1P6/8/8/8/8/8/4K3 w - - 0 1");
+    auto context = makeBoardContext("4k3/1P6/8/8/8/8/8/4K3 w - - 0 1");
     MoveList list;
-    initMoveList(&list, &context->board.position, nullptr, nullptr, NO_MOVE, false);
+    initMoveList(&list, &context->position, nullptr, nullptr, NO_MOVE, false);
     const std::string standard = drainWithStages(&list);
     EXPECT_EQ(standard.substr(0, standard.find(' ')), "captures:b7b8q:4000");
     const std::string underpromotions = "bad:b7b8r:-27996 bad:b7b8b:-27997 bad:b7b8n:-27998";
     ASSERT_GT(standard.size(), underpromotions.size());
     EXPECT_EQ(standard.substr(standard.size() - underpromotions.size()), underpromotions);
     EXPECT_EQ(standard.find("b8r"), standard.size() - underpromotions.size() + 6);
-    initQuiescenceMoveList(&list, &context->board.position, nullptr, nullptr, -1, false);
+    initQuiescenceMoveList(&list, &context->position, nullptr, nullptr, -1, false);
     EXPECT_EQ(drainWithStages(&list), "qcaptures:b7b8q:4000");
-    initCheckingMoveList(&list, &context->board.position, nullptr);
+    initCheckingMoveList(&list, &context->position, nullptr);
     EXPECT_EQ(drainWithStages(&list).find("b8r"), std::string::npos);
 }
 
 TEST(MovePicker, SafeQuietChecksSkipChecksThatLoseThePiece)
 {
     // Ra8+ loses the rook to the knight; Rh8+ and Re1+ are safe.
-    auto context = makeTestContext("4k3/8/1n6/8/8/8/8/R5KR w - - 0 1");
+    auto context = makeBoardContext("4k3/8/1n6/8/8/8/8/R5KR w - - 0 1");
     MoveList list;
-    initQuiescenceMoveList(&list, &context->board.position, nullptr, nullptr, 0, false);
+    initQuiescenceMoveList(&list, &context->position, nullptr, nullptr, 0, false);
     EXPECT_EQ(drainWithStages(&list), "safechecks:h1h8:-24000 safechecks:a1e1:-24000");
     // The checking plan keeps the unsafe check.
-    initCheckingMoveList(&list, &context->board.position, nullptr);
+    initCheckingMoveList(&list, &context->position, nullptr);
     EXPECT_EQ(drainWithStages(&list), "checks:h1h8:-24000 checks:a1a8:-24000 checks:a1e1:-24000");
 }
 
 TEST(MovePicker, ReducedPlanReturnsACheckingPushToTheSeventhTwice)
 {
-    auto context = makeTestContext("3k4/8/4P3/8/8/8/8/4K3 w - - 0 1");
+    auto context = makeBoardContext("3k4/8/4P3/8/8/8/8/4K3 w - - 0 1");
     MoveList list;
     Move killers[4] = {NO_MOVE, NO_MOVE, NO_MOVE, NO_MOVE};
-    initReducedMoveList(&list, &context->board.position, killers, nullptr, NO_MOVE, false);
+    initReducedMoveList(&list, &context->position, killers, nullptr, NO_MOVE, false);
     EXPECT_EQ(drainWithStages(&list), "checks:e6e7:-24000 pushes:e6e7:-24000");
 }
 
 TEST(MovePicker, FinishedListsKeepReturningNoMove)
 {
-    auto context = makeTestContext("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
-    Position* p = &context->board.position;
+    auto context = makeBoardContext("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    Position* p = &context->position;
     Move killers[4] = {NO_MOVE, NO_MOVE, NO_MOVE, NO_MOVE};
     for (int plan = 0; plan < 7; plan++) {
         MoveList list;

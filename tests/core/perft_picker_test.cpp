@@ -17,8 +17,6 @@
 #include "core/position.h"
 #include "perft.h"
 #include "picker_testing.h"
-#include "search/history.h"
-#include "search/searchcontext.h"
 
 namespace {
 
@@ -53,20 +51,32 @@ int depthWithin(const PerftRecord& record, uint64_t limit)
 // learned from earlier nodes of the ply as the search keeps them, and a
 // history table of varied values; without it the lists get none of these.
 struct Walk {
-    SearchContext* context;
+    BoardContext* context;
     bool perturbed;
     uint16_t* history;
     Move seenAtPly[PLY_RECORD_COUNT];
     uint64_t hashMovesPassed;
     uint64_t killersReturned;
+    // Per ply, the picker's four killer slots as the search fills them: the
+    // ply's two killers, then those of two plies up.
+    Move killers[PLY_RECORD_COUNT][4];
 };
+
+// A new killer goes first and pushes the older one down, as in the search.
+void rememberKiller(Move* killers, Move killer)
+{
+    if (killers[0] == killer)
+        return;
+    killers[1] = killers[0];
+    killers[0] = killer;
+}
 
 uint64_t pickerPerft(Walk* walk, int depth)
 {
-    SearchContext* context = walk->context;
-    Position* p = &context->board.position;
-    const int ply = context->board.ply;
-    Move* killers = context->killerMoves[ply];
+    BoardContext* context = walk->context;
+    Position* p = &context->position;
+    const int ply = context->ply;
+    Move* killers = walk->killers[ply];
     const bool inCheck = !isNotInCheck(p);
 
     Move hashMove = NO_MOVE;
@@ -75,13 +85,13 @@ uint64_t pickerPerft(Walk* walk, int depth)
             hashMove = walk->seenAtPly[ply] & 0xffff;
         if (hashMove != NO_MOVE)
             walk->hashMovesPassed++;
-        killers[2] = ply >= 2 ? context->killerMoves[ply - 2][0] : NO_MOVE;
-        killers[3] = ply >= 2 ? context->killerMoves[ply - 2][1] : NO_MOVE;
+        killers[2] = ply >= 2 ? walk->killers[ply - 2][0] : NO_MOVE;
+        killers[3] = ply >= 2 ? walk->killers[ply - 2][1] : NO_MOVE;
     }
 
     MoveList list;
     initMoveList(&list, p, walk->perturbed ? killers : nullptr, walk->history, hashMove, inCheck);
-    savePlyState(&context->board);
+    savePlyState(context);
     uint64_t leaves = 0;
     int legalMoves = 0;
     Move newKiller = NO_MOVE;
@@ -89,23 +99,23 @@ uint64_t pickerPerft(Walk* walk, int depth)
     while ((move = getNextMove(&list)) != NO_MOVE) {
         if (moveStageSequence[list.stageIndex] == stageKillerMoves)
             walk->killersReturned++;
-        const int made = makeSearchMove(&context->board, move);
+        const int made = makeSearchMove(context, move);
         if (made < 0)
             continue;
-        if (made == MAKE_DONE && isPositionLegal(&context->board.position)) {
+        if (made == MAKE_DONE && isPositionLegal(&context->position)) {
             legalMoves++;
             leaves += depth > 1 ? pickerPerft(walk, depth - 1) : 1;
             // Every few legal moves, remember one for later nodes of this ply.
             if (walk->perturbed && (legalMoves % 3) == 1)
                 walk->seenAtPly[ply] = move;
         }
-        unmakeMove(&context->board);
+        unmakeMove(context);
         if (made == MAKE_DONE && isQuietMove(move, p) && (legalMoves % 4) == 2)
             newKiller = ((Move)p->board[getFromSquare(move)] << 16) | (move & 0xffff);
     }
     // Like the search, the node's killers change only once its list is done.
     if (walk->perturbed && newKiller != NO_MOVE)
-        addKillerMove(killers, newKiller);
+        rememberKiller(killers, newKiller);
     return leaves;
 }
 
@@ -129,11 +139,14 @@ void checkPerftCounts(bool perturbed, uint64_t leafLimit)
         fillVariedHistory(history.data());
     uint64_t hashMovesPassed = 0, killersReturned = 0;
     for (const PerftRecord& record : records) {
-        auto context = makeTestContext(record.fen.c_str());
+        auto context = makeBoardContext(record.fen.c_str());
         const int depth = depthWithin(record, leafLimit);
-        Walk walk{context.get(), perturbed, history.data(), {}, 0, 0};
+        Walk walk{context.get(), perturbed, history.data(), {}, 0, 0, {}};
         for (Move& seen : walk.seenAtPly)
             seen = NO_MOVE;
+        for (auto& slots : walk.killers)
+            for (Move& killer : slots)
+                killer = NO_MOVE;
         EXPECT_EQ(pickerPerft(&walk, depth), record.counts[depth - 1])
             << record.fen << " depth " << depth;
         hashMovesPassed += walk.hashMovesPassed;
@@ -147,18 +160,18 @@ void checkPerftCounts(bool perturbed, uint64_t leafLimit)
 }
 
 // Visits every node of the picker's legal tree down to the depth.
-template <typename Visit> void walkPickerTree(SearchContext* context, int depth, Visit visit)
+template <typename Visit> void walkPickerTree(BoardContext* context, int depth, Visit visit)
 {
     visit(context);
     if (depth == 0)
         return;
-    Position* p = &context->board.position;
+    Position* p = &context->position;
     MoveList list;
     initMoveList(&list, p, nullptr, nullptr, NO_MOVE, !isNotInCheck(p));
     for (Move move : legalMovesOfList(context, &list)) {
-        makeMove(&context->board, move);
+        makeMove(context, move);
         walkPickerTree(context, depth - 1, visit);
-        unmakeMove(&context->board);
+        unmakeMove(context);
     }
 }
 
@@ -169,12 +182,12 @@ template <typename Visit> void visitSampledNodes(uint64_t sampleMask, Visit visi
     const std::vector<PerftRecord> records = readPerftRecords();
     ASSERT_FALSE(records.empty());
     for (const PerftRecord& record : records) {
-        auto context = makeTestContext(record.fen.c_str());
+        auto context = makeBoardContext(record.fen.c_str());
         const int depth = depthWithin(record, SAMPLED_LEAF_LIMIT) - 1;
-        walkPickerTree(context.get(), depth, [&](SearchContext* c) {
-            if ((c->board.position.hashValue & sampleMask) == 0) {
+        walkPickerTree(context.get(), depth, [&](BoardContext* c) {
+            if ((c->position.hashValue & sampleMask) == 0) {
                 char fen[FEN_BUFFER_SIZE];
-                writeFen(&c->board.position, fen);
+                writeFen(&c->position, fen);
                 visit(c, std::string(fen));
             }
         });
@@ -216,8 +229,8 @@ TEST(PickerPerft, PlansReturnEachLegalMoveOnceAtSampledNodes)
     int visited = 0, withKillers = 0;
     std::vector<uint16_t> history(HISTORY_TABLE_SIZE, 0);
     fillVariedHistory(history.data());
-    visitSampledNodes(3, [&](SearchContext* c, const std::string& fen) {
-        Position* p = &c->board.position;
+    visitSampledNodes(3, [&](BoardContext* c, const std::string& fen) {
+        Position* p = &c->position;
         const bool inCheck = !isNotInCheck(p);
         const std::vector<Move> legal = legalMoveSet(p);
         visited++;
@@ -271,8 +284,8 @@ TEST(PickerPerft, PlansReturnEachLegalMoveOnceAtSampledNodes)
 TEST(PickerPerft, CheckingGeneratorFindsEveryCheckOfPiecesAndPushes)
 {
     int visited = 0, withChecks = 0;
-    visitSampledNodes(0, [&](SearchContext* c, const std::string& fen) {
-        Position* p = &c->board.position;
+    visitSampledNodes(0, [&](BoardContext* c, const std::string& fen) {
+        Position* p = &c->position;
         visited++;
         for (bool includeCaptures : {true, false}) {
             MoveList list;

@@ -5,7 +5,6 @@
 #include "core/bitboard.h"
 #include "core/fen.h"
 #include "core/position.h"
-#include "evaluation/evaluationtables.h"
 
 namespace {
 

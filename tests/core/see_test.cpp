@@ -14,7 +14,7 @@
 #include "core/position.h"
 #include "core/see.h"
 #include "perft.h"
-#include "search/searchcontext.h"
+#include "core/makemove.h"
 
 namespace {
 
@@ -204,13 +204,13 @@ TEST(StaticExchange, KnownExchangeValues)
         {"4k3/8/8/3p4/4P3/8/8/4K3 b - - 0 1", "d5e4", 112},
     };
     for (const Case& c : cases) {
-        auto context = std::make_unique<SearchContext>();
-        std::memset(context.get(), 0, sizeof(SearchContext));
-        ASSERT_EQ(setContextFromFen(context.get(), c.fen), 0) << c.fen;
+        auto context = std::make_unique<BoardContext>();
+        std::memset(context.get(), 0, sizeof(BoardContext));
+        ASSERT_EQ(parseSearchableFen(c.fen, &context->position), 0) << c.fen;
         Move move = parseMoveName(c.move);
-        EXPECT_EQ(exchangeValueRestoring(&context->board.position, move), c.value)
+        EXPECT_EQ(exchangeValueRestoring(&context->position, move), c.value)
             << c.fen << " " << c.move;
-        EXPECT_EQ(bruteExchangeOfMove(&context->board.position, move), c.value)
+        EXPECT_EQ(bruteExchangeOfMove(&context->position, move), c.value)
             << "brute: " << c.fen;
     }
 }
@@ -232,15 +232,15 @@ TEST(StaticExchange, CapturingTheKingIsWorthTheKing)
 TEST(StaticExchange, AgreesWithBruteForceOnRandomSmallPositions)
 {
     std::mt19937 random(20240611);
-    auto context = std::make_unique<SearchContext>();
-    std::memset(context.get(), 0, sizeof(SearchContext));
+    auto context = std::make_unique<BoardContext>();
+    std::memset(context.get(), 0, sizeof(BoardContext));
     int positions = 0, mismatches = 0, captures = 0;
     while (positions < RANDOM_POSITIONS && mismatches < 5) {
         std::string fen = randomFen(&random);
-        if (setContextFromFen(context.get(), fen.c_str()) != 0)
+        if (parseSearchableFen(fen.c_str(), &context->position) != 0)
             continue;
         positions++;
-        Position* p = &context->board.position;
+        Position* p = &context->position;
         Move moves[PERFT_MOVE_CAPACITY];
         int n = generateCandidateMoves(p, moves);
         for (int i = 0; i < n; i++) {
@@ -262,11 +262,11 @@ TEST(StaticExchange, AgreesWithBruteForceOnRandomSmallPositions)
 // crowded lines: every candidate move there against the brute force.
 TEST(StaticExchange, AgreesWithBruteForceOnPerftRoots)
 {
-    auto context = std::make_unique<SearchContext>();
-    std::memset(context.get(), 0, sizeof(SearchContext));
+    auto context = std::make_unique<BoardContext>();
+    std::memset(context.get(), 0, sizeof(BoardContext));
     for (const PerftRecord& record : readPerftRecords()) {
-        ASSERT_EQ(setContextFromFen(context.get(), record.fen.c_str()), 0);
-        Position* p = &context->board.position;
+        ASSERT_EQ(parseSearchableFen(record.fen.c_str(), &context->position), 0);
+        Position* p = &context->position;
         Move moves[PERFT_MOVE_CAPACITY];
         int n = generateCandidateMoves(p, moves);
         for (int i = 0; i < n; i++)

@@ -2,12 +2,6 @@
 
 #include "core/bitboard.h"
 #include "core/move.h"
-#include "frontend/entry.h"
-
-TEST(Startup, DefaultsToProtocolMode)
-{
-    EXPECT_EQ(commandLineOptions.protocolMode, 1);
-}
 
 TEST(Startup, SquareDistanceTables)
 {

@@ -11,7 +11,7 @@
 #include "core/position.h"
 #include "frontend/book.h"
 #include "program_testing.h"
-#include "search/searchcontext.h"
+#include "core/makemove.h"
 
 namespace {
 
@@ -107,10 +107,10 @@ TEST_F(BookFiles, FreshIndexHoldsTenThousandAndSevenEmptyBuckets)
 // The same move in several games, by each side, with each result.
 TEST_F(BookFiles, CountersAddOneGameAndTheMoverResult)
 {
-    auto start = makeTestContext("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-    auto afterE4 = makeTestContext("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
-    const Position& white = start->board.position;
-    const Position& black = afterE4->board.position;
+    auto start = makeBoardContext("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    auto afterE4 = makeBoardContext("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
+    const Position& white = start->position;
+    const Position& black = afterE4->position;
     Move e4 = parseMoveName("e2e4");
     Move c5 = parseMoveName("c7c5");
     build([&](BookBuilder* builder) {
@@ -186,8 +186,8 @@ TEST_F(BookFiles, CollidingKeysChainThroughOverflowSlots)
 // Two moves in one position: one index record, the moves chained.
 TEST_F(BookFiles, MovesOfOnePositionAreChained)
 {
-    auto start = makeTestContext("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-    const Position& position = start->board.position;
+    auto start = makeBoardContext("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    const Position& position = start->position;
     build([&](BookBuilder* builder) {
         updateBookMove(builder, &position, parseMoveName("e2e4"), bookWhiteWon);
         updateBookMove(builder, &position, parseMoveName("d2d4"), bookBlackWon);

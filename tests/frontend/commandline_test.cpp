@@ -208,3 +208,9 @@ TEST(CommandLine, ProgramIsStaticallyLinked)
     }
 #endif
 }
+
+// The test program starts as the program does without arguments.
+TEST(Startup, DefaultsToProtocolMode)
+{
+    EXPECT_EQ(commandLineOptions.protocolMode, 1);
+}

@@ -15,7 +15,7 @@
 #include "core/makemove.h"
 #include "frontend/book.h"
 #include "program_testing.h"
-#include "search/searchcontext.h"
+#include "core/makemove.h"
 
 namespace {
 
@@ -199,10 +199,10 @@ struct BookReader {
 // Key of the position after the moves from the start position.
 uint64_t keyAfter(std::initializer_list<const char*> moves)
 {
-    auto context = makeTestContext("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    auto context = makeBoardContext("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     for (const char* move : moves)
-        EXPECT_EQ(makeMove(&context->board, parseMoveName(move)), 0) << move;
-    return context->board.position.hashValue;
+        EXPECT_EQ(makeMove(context.get(), parseMoveName(move)), 0) << move;
+    return context->position.hashValue;
 }
 
 } // namespace

@@ -171,7 +171,9 @@ TEST(PgnSanWriting, SanOfEveryMoveOfThePerftPositionsReadsBack)
     size_t checked = 0;
     for (const PerftRecord& record : readPerftRecords()) {
         auto context = sanContext(record.fen.c_str());
-        walkLegalTree(context.get(), 1, [&](SearchContext* node, int) {
+        // The walk makes its moves on the context's board.
+        walkLegalTree(&context->board, 1, [&](BoardContext*, int) {
+            SearchContext* node = context.get();
             Move moves[PERFT_MOVE_CAPACITY];
             int count = generateLegalMoves(&node->board.position, moves);
             std::vector<std::string> sans;
@@ -346,7 +348,9 @@ TEST(PgnExtract, WritesTheSameSanForEveryMoveOfThePerftPositions)
     std::vector<std::vector<std::string>> expected;
     for (const PerftRecord& record : readPerftRecords()) {
         auto context = sanContext(record.fen.c_str());
-        walkLegalTree(context.get(), 1, [&](SearchContext* node, int) {
+        // The walk makes its moves on the context's board.
+        walkLegalTree(&context->board, 1, [&](BoardContext*, int) {
+            SearchContext* node = context.get();
             Move moves[PERFT_MOVE_CAPACITY];
             int count = generateLegalMoves(&node->board.position, moves);
             if (count == 0)

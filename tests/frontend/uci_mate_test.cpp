@@ -23,7 +23,7 @@
 #include "protocol_fixture.h"
 #include "search/coordination.h"
 #include "search/hash.h"
-#include "search/searchcontext.h"
+#include "core/makemove.h"
 #include "uci_driver.h"
 
 namespace {
@@ -152,9 +152,9 @@ TEST_F(UciMateProgram, WithoutMateTheAnswerIsStillALegalMove)
     for (const Case& test : cases) {
         std::vector<std::string> lines = search(test.fen, test.go);
         ASSERT_GE(lines.size(), 2u) << test.fen;
-        auto context = makeTestContext(test.fen);
+        auto context = makeBoardContext(test.fen);
         std::string played = playedMove(lines.back());
-        EXPECT_TRUE(isMoveLegal(&context->board.position, parseCoordinateMove(played.c_str())))
+        EXPECT_TRUE(isMoveLegal(&context->position, parseCoordinateMove(played.c_str())))
             << test.fen << ": " << lines.back();
         EXPECT_TRUE(startsWith(scoreOf(lines[lines.size() - 2]), "cp ")) << lines[lines.size() - 2];
     }
@@ -185,9 +185,9 @@ TEST_F(UciMateProgram, StopIsreadyGoAndQuitAreAnsweredWhileAMateSearchRuns)
     ASSERT_TRUE(sendUciLine(&engine, "stop"));
     lines.clear();
     ASSERT_TRUE(readUntilBestmove(&engine, &lines));
-    auto context = makeTestContext(BUSY_FEN);
+    auto context = makeBoardContext(BUSY_FEN);
     std::string played = playedMove(lines.back());
-    EXPECT_TRUE(isMoveLegal(&context->board.position, parseCoordinateMove(played.c_str())))
+    EXPECT_TRUE(isMoveLegal(&context->position, parseCoordinateMove(played.c_str())))
         << lines.back();
 
     // A new "go" ends the running one: two bestmoves.
@@ -256,11 +256,11 @@ TEST_F(UciMateTask, SearchAfterAMateTaskStartsFromAClearedTable)
 {
     const char* fen = "7k/8/5K2/8/8/8/8/1R6 w - - 0 1";
     // The key of a position the mate search stores: after the first legal move.
-    auto context = makeTestContext(fen);
+    auto context = makeBoardContext(fen);
     Move legal[PERFT_MOVE_CAPACITY];
-    ASSERT_GT(generateLegalMoves(&context->board.position, legal), 0);
-    makeMove(&context->board, legal[0]);
-    uint64_t key = context->board.position.hashValue;
+    ASSERT_GT(generateLegalMoves(&context->position, legal), 0);
+    makeMove(context.get(), legal[0]);
+    uint64_t key = context->position.hashValue;
 
     run({std::string("position fen ") + fen, "go mate 3"});
     HashEntry found;

@@ -20,6 +20,7 @@
 #include "core/position.h"
 #include "board_testing.h"
 #include "perft.h"
+#include "search_testing.h"
 #include "search/hash.h"
 #include "search/history.h"
 #include "search/matesearch.h"
@@ -560,7 +561,9 @@ TEST(MateSearch, CheckmateTestMatchesLegalMoveCountOverPerftTrees)
     long checks = 0, mates = 0;
     for (const std::string& fen : fens) {
         auto context = newContext(fen.c_str());
-        walkLegalTree(context.get(), depth, [&](SearchContext* c, int) {
+        // The walk makes its moves on the context's board.
+        walkLegalTree(&context->board, depth, [&](BoardContext*, int) {
+            SearchContext* c = context.get();
             if (isNotInCheck(&c->board.position))
                 return;
             checks++;

@@ -1,14 +1,14 @@
-// Test programs start the engine's tables once, as the real program does.
+// The main of every test program: GoogleTest, then the initialisers of the
+// program's own layer and of the layers below it, and no others. CMake names
+// the layer's set-up function in TARVENDIL_TEST_LAYER_SETUP (one of the
+// initialise...Layer functions of tests/support/<layer>/layer_setup.h).
 #include <gtest/gtest.h>
 
-#include "frontend/entry.h"
+void TARVENDIL_TEST_LAYER_SETUP();
 
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    char programName[] = "tarvendil-tests";
-    char* engineArgs[] = {programName, nullptr};
-    parseCommandLine(1, engineArgs, &commandLineOptions);
-    initialiseProgram();
+    TARVENDIL_TEST_LAYER_SETUP();
     return RUN_ALL_TESTS();
 }

@@ -14,7 +14,7 @@
 #include "core/position.h"
 #include "probe_testing.h"
 #include "program_testing.h"
-#include "search/searchcontext.h"
+#include "core/makemove.h"
 #include "table_compressor.h"
 #include "table_generator.h"
 #include "tablebase/cache.h"
@@ -72,8 +72,8 @@ std::string placementFen(const EndingMen& e, int side, int whiteKing, int blackK
 
 int probeFen(const std::string& fen)
 {
-    auto context = makeTestContext(fen.c_str());
-    return probeTablebase(&context->board.position);
+    auto context = makeBoardContext(fen.c_str());
+    return probeTablebase(&context->position);
 }
 
 class TablebaseProbe : public testing::Test {

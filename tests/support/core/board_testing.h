@@ -8,10 +8,11 @@
 
 #include "tarvendil.h"
 
-struct SearchContext;
+struct BoardContext;
 
-// A zeroed context set from the FEN text (the test fails when it is rejected).
-std::unique_ptr<SearchContext> makeTestContext(const char* fen);
+// A zeroed board context at ply 0 set from the FEN text (the test fails when
+// it is rejected).
+std::unique_ptr<BoardContext> makeBoardContext(const char* fen);
 
 // The bit of one square.
 Bitboard bit(int square);

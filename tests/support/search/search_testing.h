@@ -6,9 +6,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "tarvendil.h"
+
+struct SearchContext;
+
+// A zeroed search context set from the FEN text (the test fails when it is
+// rejected).
+std::unique_ptr<SearchContext> makeTestContext(const char* fen);
 
 struct FixedDepthSearch {
     int64_t nodes;       // thread 0's node count at the end

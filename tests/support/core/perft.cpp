@@ -9,7 +9,6 @@
 #include "core/makemove.h"
 #include "core/move.h"
 #include "core/position.h"
-#include "search/searchcontext.h"
 
 static const int promotionPieces[4] = {QUEEN, ROOK, BISHOP, KNIGHT};
 
@@ -56,17 +55,17 @@ int generateLegalMoves(const Position* p, Move* moves)
     return count;
 }
 
-uint64_t countPerftLeaves(SearchContext* context, int depth)
+uint64_t countPerftLeaves(BoardContext* context, int depth)
 {
     Move moves[PERFT_MOVE_CAPACITY];
-    int n = generateLegalMoves(&context->board.position, moves);
+    int n = generateLegalMoves(&context->position, moves);
     if (depth <= 1)
         return depth == 1 ? (uint64_t)n : 1;
     uint64_t leaves = 0;
     for (int i = 0; i < n; i++) {
-        makeMove(&context->board, moves[i]);
+        makeMove(context, moves[i]);
         leaves += countPerftLeaves(context, depth - 1);
-        unmakeMove(&context->board);
+        unmakeMove(context);
     }
     return leaves;
 }
@@ -101,16 +100,16 @@ std::vector<PerftRecord> readPerftRecords()
     return records;
 }
 
-void walkLegalTree(SearchContext* context, int depth, const std::function<void(SearchContext*, int)>& visit)
+void walkLegalTree(BoardContext* context, int depth, const std::function<void(BoardContext*, int)>& visit)
 {
     visit(context, depth);
     if (depth <= 0)
         return;
     Move moves[PERFT_MOVE_CAPACITY];
-    int n = generateLegalMoves(&context->board.position, moves);
+    int n = generateLegalMoves(&context->position, moves);
     for (int i = 0; i < n; i++) {
-        makeMove(&context->board, moves[i]);
+        makeMove(context, moves[i]);
         walkLegalTree(context, depth - 1, visit);
-        unmakeMove(&context->board);
+        unmakeMove(context);
     }
 }

@@ -1,5 +1,7 @@
 #include "search_testing.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstring>
 
@@ -7,6 +9,14 @@
 #include "search/coordination.h"
 #include "search/hash.h"
 #include "search/searchcontext.h"
+
+std::unique_ptr<SearchContext> makeTestContext(const char* fen)
+{
+    auto context = std::make_unique<SearchContext>();
+    std::memset(context.get(), 0, sizeof(SearchContext));
+    EXPECT_EQ(setContextFromFen(context.get(), fen), 0) << fen;
+    return context;
+}
 
 namespace {
 

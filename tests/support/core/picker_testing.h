@@ -12,7 +12,7 @@
 #include "tarvendil.h"
 
 struct Position;
-struct SearchContext;
+struct BoardContext;
 
 // Every move getNextMove returns until NO_MOVE, value bits included.
 std::vector<Move> drainMoveList(MoveList* list);
@@ -36,8 +36,8 @@ std::vector<Move> pseudoLegalMoves(const Position* position);
 // The pseudo-legal moves that leave the opponent's king attacked once made;
 // without captures when includeCaptures is false. Pawn captures and
 // promotions are left out: the checking generator gives pawns pushes only.
-std::vector<Move> checkingMovesByMaking(SearchContext* context, bool includeCaptures);
+std::vector<Move> checkingMovesByMaking(BoardContext* context, bool includeCaptures);
 
 // The moves of the plan that the initialiser set up, legal ones only
 // (made and tested like the search does).
-std::vector<Move> legalMovesOfList(SearchContext* context, MoveList* list);
+std::vector<Move> legalMovesOfList(BoardContext* context, MoveList* list);

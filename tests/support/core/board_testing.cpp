@@ -5,14 +5,15 @@
 #include <cctype>
 #include <cstring>
 
+#include "core/fen.h"
+#include "core/makemove.h"
 #include "core/move.h"
-#include "search/searchcontext.h"
 
-std::unique_ptr<SearchContext> makeTestContext(const char* fen)
+std::unique_ptr<BoardContext> makeBoardContext(const char* fen)
 {
-    auto context = std::make_unique<SearchContext>();
-    std::memset(context.get(), 0, sizeof(SearchContext));
-    EXPECT_EQ(setContextFromFen(context.get(), fen), 0) << fen;
+    auto context = std::make_unique<BoardContext>();
+    std::memset(context.get(), 0, sizeof(BoardContext));
+    EXPECT_EQ(parseSearchableFen(fen, &context->position), 0) << fen;
     return context;
 }
 

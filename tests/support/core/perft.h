@@ -12,7 +12,7 @@
 #include "tarvendil.h"
 
 struct Position;
-struct SearchContext;
+struct BoardContext;
 
 constexpr int PERFT_MOVE_CAPACITY = 512;
 
@@ -25,7 +25,7 @@ int generateLegalMoves(const Position* p, Move* moves);
 
 // Leaf count of the legal-move tree of the context's position, made and
 // unmade with makeMove and unmakeMove.
-uint64_t countPerftLeaves(SearchContext* context, int depth);
+uint64_t countPerftLeaves(BoardContext* context, int depth);
 
 struct PerftRecord {
     std::string fen;
@@ -38,4 +38,4 @@ std::vector<PerftRecord> readPerftRecords();
 // Calls visit at every node of the legal-move tree down to the given depth
 // (the root and the leaves included) with the context and the depth left;
 // moves are made with makeMove and taken back with unmakeMove.
-void walkLegalTree(SearchContext* context, int depth, const std::function<void(SearchContext*, int)>& visit);
+void walkLegalTree(BoardContext* context, int depth, const std::function<void(BoardContext*, int)>& visit);

@@ -8,7 +8,6 @@
 #include "core/movepicker.h"
 #include "core/position.h"
 #include "perft.h"
-#include "search/searchcontext.h"
 
 std::vector<Move> drainMoveList(MoveList* list)
 {
@@ -81,9 +80,9 @@ std::vector<Move> pseudoLegalMoves(const Position* position)
     return moves;
 }
 
-std::vector<Move> checkingMovesByMaking(SearchContext* context, bool includeCaptures)
+std::vector<Move> checkingMovesByMaking(BoardContext* context, bool includeCaptures)
 {
-    const Position* p = &context->board.position;
+    const Position* p = &context->position;
     std::vector<Move> checks;
     for (Move move : pseudoLegalMoves(p)) {
         const int from = getFromSquare(move), to = getToSquare(move);
@@ -93,34 +92,34 @@ std::vector<Move> checkingMovesByMaking(SearchContext* context, bool includeCapt
             continue;  // pawn captures (en passant too) and promotions
         if (capture && !includeCaptures)
             continue;
-        if (makeMove(&context->board, move) < 0)
+        if (makeMove(context, move) < 0)
             continue;
         // A king next to the other king "checks" only illegally: the check
         // must come from another piece.
-        const Position* after = &context->board.position;
+        const Position* after = &context->position;
         const bool kingMove = pieceType(after->board[to]) == KING;
         const Bitboard checkers = getAttackers(after, after->kingSquare[after->activeColor],
                                                getOpponent(after->activeColor), after->occupied);
         if (checkers & ~(kingMove ? squareMask[to] : 0))
             checks.push_back(move);
-        unmakeMove(&context->board);
+        unmakeMove(context);
     }
     return checks;
 }
 
-std::vector<Move> legalMovesOfList(SearchContext* context, MoveList* list)
+std::vector<Move> legalMovesOfList(BoardContext* context, MoveList* list)
 {
     std::vector<Move> legal;
-    savePlyState(&context->board);
+    savePlyState(context);
     Move move;
     int guard = 0;
     while ((move = getNextMove(list)) != NO_MOVE && guard++ < 1000) {
-        const int made = makeSearchMove(&context->board, move);
+        const int made = makeSearchMove(context, move);
         if (made < 0)
             continue;
-        if (made == MAKE_DONE && isPositionLegal(&context->board.position))
+        if (made == MAKE_DONE && isPositionLegal(&context->position))
             legal.push_back(move);
-        unmakeMove(&context->board);
+        unmakeMove(context);
     }
     return legal;
 }

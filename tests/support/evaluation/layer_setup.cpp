@@ -1,0 +1,9 @@
+#include "layer_setup.h"
+
+#include "evaluation/evaluationtables.h"
+
+void initialiseEvaluationLayer()
+{
+    initialiseTablebaseLayer();
+    initialiseEvaluation();
+}
