@@ -31,11 +31,11 @@ double measureResize(const char* program, int megabytes)
     if (!startEngineProcess(program, &engine))
         return -1;
 
-    // 1. Start-up finished: the start-up table is in place.
+    // Start-up finished: the start-up table is in place.
     bool answered =
         sendToEngine(&engine, "uci\nisready\n") && waitForEngineLine(&engine, "readyok");
 
-    // 2. The resize, timed from the command to the answer.
+    // The resize, timed from the command to the answer.
     char command[64];
     std::snprintf(command, sizeof command, "setoption name Hash value %d\nisready\n", megabytes);
     const auto start = std::chrono::steady_clock::now();
@@ -43,7 +43,6 @@ double measureResize(const char* program, int megabytes)
     const double milliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 
-    // 3. "quit" and the end of the program.
     answered = sendToEngine(&engine, "quit\n") && answered;
     const bool exitedCleanly = finishEngineProcess(&engine);
     return answered && exitedCleanly ? milliseconds : -1;

@@ -23,12 +23,12 @@ double measureStartup(const char* program)
     if (!startEngineProcess(program, &engine))
         return -1;
 
-    // 1. The commands wait in the pipe before the program reads, as when a
-    //    GUI writes them at once.
+    // The commands wait in the pipe before the program reads, as when a
+    // GUI writes them at once.
     const bool written = sendToEngine(&engine, "uci\nisready\nquit\n");
     closeEngineInput(&engine);
 
-    // 2. Read lines until "uciok", then the rest until the program ends.
+    // Read lines until "uciok", then the rest until the program ends.
     double milliseconds = -1;
     if (waitForEngineLine(&engine, "uciok"))
         milliseconds =

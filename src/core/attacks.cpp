@@ -123,12 +123,12 @@ Bitboard getPiecesPinnedBy(const Position* p, int colour)
 
 int countUnpinnedMobility(const Position* p, int colour, int limit)
 {
-    // 1. Pieces pinned against the colour's own king.
+    // Pieces pinned against the colour's own king.
     Bitboard pinned = getPiecesPinnedBy(p, 1 - colour);
     Bitboard own = p->piecesOfColor[colour];
     Bitboard pieces = own & ~pinned &
                       ~(p->piecesOfCode[PAWN | colour] | p->piecesOfCode[KING | colour]);
-    // 2. Attacked squares free of own pieces, highest square first.
+    // Attacked squares free of own pieces, highest square first.
     int sum = 0;
     while (pieces) {
         int s = popHighestSquare(&pieces);
@@ -136,7 +136,6 @@ int countUnpinnedMobility(const Position* p, int colour, int limit)
         if (sum >= limit)
             return sum;
     }
-    // 3. Below the limit.
     return sum;
 }
 
@@ -216,24 +215,21 @@ int isMovePseudoLegal(const Position* p, Move move)
 
 int isMoveLegal(const Position* p, Move move)
 {
-    // 1. Only pseudo-legal moves.
     if (!isMovePseudoLegal(p, move))
         return 0;
 
-    // 2. A private context on a copy of the position.
     BoardContext context;
     context.ply = 0;
     context.position = *p;
 
-    // 3. A castling king must not start on or cross an attacked square.
+    // A castling king must not start on or cross an attacked square.
     int c = p->activeColor;
     int legal = 0;
     if (makeMove(&context, move) == MAKE_DONE) {
-        // 4. The mover's king is not attacked afterwards.
         const Position* after = &context.position;
         legal = getAttackers(after, after->kingSquare[c], 1 - c, after->occupied) == 0;
     }
-    // 5. The copy is thrown away (taking the move back keeps the pairing).
+    // The copy is thrown away (taking the move back keeps the pairing).
     unmakeMove(&context);
     return legal;
 }

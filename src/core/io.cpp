@@ -32,7 +32,6 @@ bool isProtocolMode()
 
 int initialiseIo()
 {
-    // 1. The letter tables.
     memset(promotionLetters, 0, sizeof promotionLetters);
     promotionLetters[KING] = 'K';
     promotionLetters[ROOK] = 'R';
@@ -45,7 +44,7 @@ int initialiseIo()
     for (int code = 0; code < 16; code++)
         if (letters[code] != '.')
             diagramLetters[code] = letters[code];
-    // 2. Empty the log file; one that cannot be created is met by later messages.
+    // Empty the log file; one that cannot be created is met by later messages.
     FILE* log = fopen(LOG_FILE_NAME, "w");
     if (log != nullptr)
         fclose(log);
@@ -75,13 +74,13 @@ void printMessage(const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    // 1. Offline: standard output only.
+    // Offline: standard output only.
     if (!protocolMode) {
         vprintf(format, arguments);
         va_end(arguments);
         return;
     }
-    // 2. Protocol mode: append to the log file, which must open first.
+    // Protocol mode: append to the log file, which must open first.
     FILE* log = fopen(LOG_FILE_NAME, "a");
     if (log == nullptr) {
         va_end(arguments);
@@ -90,15 +89,13 @@ void printMessage(const char* format, ...)
     }
     vfprintf(log, format, arguments);
     va_end(arguments);
-    // 3. Flush and close, reporting a failure.
     closeLog(log);
 }
 
 void logLine(const char* format, ...)
 {
-    // 1. Open the log file before formatting.
     FILE* log = fopen(LOG_FILE_NAME, "a");
-    // 2. Format into the line buffer; a longer line is formatted whole on the heap.
+    // Format into the line buffer; a longer line is formatted whole on the heap.
     char lineBuffer[LOG_LINE_SIZE];
     char* line = lineBuffer;
     va_list arguments;
@@ -117,14 +114,11 @@ void logLine(const char* format, ...)
     va_end(again);
     if (length < 0)
         lineBuffer[0] = 0;
-    // 3. Offline: the standard-output copy.
     if (!protocolMode)
         fputs(line, stdout);
-    // 4. The file copy, unless the log could not be opened.
     if (log == nullptr) {
         reportLogFailure("Could not open file '%s'.");
     } else {
-        // 5. Append unchanged and close.
         fputs(line, log);
         closeLog(log);
     }
@@ -134,13 +128,12 @@ void logLine(const char* format, ...)
 
 void formatWithThousands(uint64_t value, char* out)
 {
-    // 1. The plain digits.
     char digits[24];
     int n = snprintf(digits, sizeof digits, "%llu", (unsigned long long)value);
-    // 2. The result's length with one comma per full group above the first.
+    // The result's length with one comma per full group above the first.
     int length = n + (n - 1) / 3;
     out[length] = 0;
-    // 3. Copy the digits backwards, a comma after every third one that has more before it.
+    // Copy the digits backwards, a comma after every third one that has more before it.
     int position = length;
     for (int copied = 1; copied <= n; copied++) {
         out[--position] = digits[n - copied];
@@ -151,7 +144,7 @@ void formatWithThousands(uint64_t value, char* out)
 
 void drawPosition(const Position* position, char* out)
 {
-    // 1. Ranks 8 down to 1, files a to h; a code without a letter shows '?'.
+    // Ranks 8 down to 1, files a to h; a code without a letter shows '?'.
     char* next = out;
     for (int rank = 7; rank >= 0; rank--) {
         for (int file = 0; file < 8; file++) {
@@ -161,7 +154,7 @@ void drawPosition(const Position* position, char* out)
         }
         *next++ = '\n';
     }
-    // 2. The side to move, without a newline.
+    // The side to move, without a newline.
     strcpy(next, position->activeColor == WHITE ? "White to move" : "Black to move");
 }
 
@@ -191,11 +184,10 @@ void logPositionAndHalt(const Position* position)
 
 void formatMoveText(Move move, char* out)
 {
-    // 1. The two square names around '-'.
     writeSquareName(getFromSquare(move), out);
     out[2] = '-';
     writeSquareName(getToSquare(move), out + 3);
-    // 2. '=' and the letter for a promotion; castling is the king's move.
+    // '=' and the letter for a promotion; castling is the king's move.
     char letter = promotionLetters[getPromotionPiece(move)];
     if (letter != 0) {
         out[5] = '=';

@@ -64,7 +64,8 @@ static int makeMoveOfColour(BoardContext* context, Move move)
     int x = p->board[to];
     int result = MAKE_DONE;
 
-    // 5. New castling rights; the captured piece.
+    // 5. The rights that survive a move from or to these squares; the captured
+    // piece, kept for the unmake.
     uint8_t newRights = p->castlingRights & castlingUpdateMask[from] & castlingUpdateMask[to];
     r->capturedPiece = x;
 
@@ -73,12 +74,13 @@ static int makeMoveOfColour(BoardContext* context, Move move)
     p->piecesOfCode[m] &= squareClearMask[from];
     key ^= z[m][from] ^ z[m][to];
 
-    // 7. Castling rights and their key.
+    // 7. The new rights in force; the key changes only when they did.
     p->castlingRights = newRights;
     if (newRights != r->castlingRights)
         key ^= z[0][r->castlingRights] ^ z[0][newRights];
 
-    // 8. Square values, clock and board.
+    // 8. The move's square values into the balance, the clock counted on (a
+    // capture or pawn move resets it below), the mover onto the board.
     adjustBalance(pieceSquareTable[m][to] - pieceSquareTable[m][from], p, c);
     p->halfMoveClock++;
     p->board[to] = m;

@@ -262,9 +262,9 @@ void addPromotions(MoveList* list, int from, Bitboard targets)
     int to;
     while ((to = popHighestSquare(&targets)) >= 0) {
         const int victim = 6 * captureOrderKey[board[to]];
-        // 1. The queen promotion into the stage.
+        // The queen promotion into the stage.
         insertByBisection(list, packMoveWithValue(from, to, QUEEN, promotionOrderValue[QUEEN] + victim));
-        // 2. The underpromotions into the deferred area: rook, bishop, knight.
+        // The underpromotions into the deferred area: rook, bishop, knight.
         appendDeferredMove(list, packMoveWithValue(from, to, ROOK, promotionOrderValue[ROOK] + victim));
         appendDeferredMove(list, packMoveWithValue(from, to, BISHOP, promotionOrderValue[BISHOP] + victim));
         appendDeferredMove(list, packMoveWithValue(from, to, KNIGHT, promotionOrderValue[KNIGHT] + victim));
@@ -276,18 +276,17 @@ void generateQuietMoves(MoveList* list)
     const Position* p = list->position;
     const Bitboard empty = ~p->occupied;
 
-    // 1. Pawn push sets after those of the capture stage.
+    // Pawn push sets after those of the capture stage.
     recordPawnPushSets(list);
 
-    // 2. A fresh stage.
     list->next = 0;
     list->count = 0;
 
-    // 3. The killers that the killer stage returned.
+    // The killers that the killer stage returned.
     TriedKillers tried;
     noteTriedKillers(list, &tried);
 
-    // 4. The empty targets of every set in recorded order; castling targets
+    // The empty targets of every set in recorded order; castling targets
     // arrive here as king moves.
     for (int i = 0; i < list->targetSetCount; i++) {
         const int from = list->targetSets[i].square;
@@ -313,10 +312,10 @@ void generateCheckingMoves(MoveList* list, bool includeCaptures)
     const Bitboard own = p->piecesOfColor[c];
     const Bitboard occupied = p->occupied;
 
-    // 1. Pawn push sets.
+    // 1. Pawn push sets after those of the capture stage.
     recordPawnPushSets(list);
 
-    // 2. A fresh stage.
+    // 2. A fresh stage; without an enemy king there is nothing to check.
     list->next = 0;
     list->count = 0;
     if (!p->piecesOfCode[KING | o])
@@ -504,11 +503,10 @@ void generatePawnPushesToSeventh(MoveList* list)
     const Position* p = list->position;
     const int c = p->activeColor;
 
-    // 1. A fresh stage.
     list->next = 0;
     list->count = 0;
 
-    // 2. Every pawn on its sixth rank with the square ahead empty, but the
+    // Every pawn on its sixth rank with the square ahead empty, but the
     // hash move and the killers the killer stage returned.
     TriedKillers tried;
     noteTriedKillers(list, &tried);

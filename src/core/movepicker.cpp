@@ -107,7 +107,7 @@ Move getNextMove(MoveList* list)
     for (;;) {
         const int stage = moveStageSequence[list->stageIndex];
 
-        // 1. The next entry of the current stage.
+        // The next entry of the current stage.
         if (list->next < list->count) {
             const Move m = list->moves[list->next++];
             if (stage == stageCaptures || stage == stageQuiescenceCaptures) {
@@ -129,7 +129,7 @@ Move getNextMove(MoveList* list)
             return m;
         }
 
-        // 2. The stage is used up: a finished list stays finished, any other
+        // The stage is used up: a finished list stays finished, any other
         // moves on to its next stage.
         if (stage == stageEnd)
             return NO_MOVE;

@@ -414,8 +414,8 @@ void buildPieceSquareTable(const PieceValues* values)
 
 void initialisePosition(const PieceValues* values)
 {
-    // 1. Exchange values: the larger half of each piece's value; pawns 112
-    //    whatever their values say.
+    // Exchange values: the larger half of each piece's value; pawns 112
+    // whatever their values say.
     const int rook = larger(values->rookOpening, values->rookEndgame);
     const int knight = larger(values->knightOpening, values->knightEndgame);
     const int bishop = larger(values->bishopOpening, values->bishopEndgame);
@@ -425,13 +425,13 @@ void initialisePosition(const PieceValues* values)
     for (int c = 0; c < 16; c++)
         pieceValue[c] = exchangeValues[c];
 
-    // 2. Material plus square bonus for the incremental balance.
+    // Material plus square bonus for the incremental balance.
     buildPieceSquareTable(values);
 
     buildMaterialCodeTable();
 
-    // 3. The FEN letter tables, here on the main thread so that no two search
-    //    threads can race to build them lazily.
+    // The FEN letter tables, here on the main thread so that no two search
+    // threads can race to build them lazily.
     initialiseFenTables();
 }
 

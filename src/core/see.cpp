@@ -106,20 +106,19 @@ int getExchangeValue(Position* position, Move move)
     Position* p = position;
     int to = getToSquare(move);
 
-    // 1. Attackers of to by both colours.
     Bitboard attackers[2] = {getAttackers(p, to, WHITE, p->occupied),
                              getAttackers(p, to, BLACK, p->occupied)};
 
-    // 2. Save what the exchange changes and this call restores.
+    // Save what the exchange changes and this call restores.
     Bitboard occupied = p->occupied;
     int enPassantSquare = p->enPassantSquare;
     int onTarget = p->board[to];
 
-    // 3. The exchange, step by step; the move itself is forced, so its
-    //    value may go down to -30000 where each recapture may be declined.
+    // The exchange, step by step; the move itself is forced, so its
+    // value may go down to -30000 where each recapture may be declined.
     int result = evaluateExchangeStep(p, move, attackers, -VALUE_MATE);
 
-    // 4. Restore what the steps changed, so the caller's position is intact.
+    // Restore what the steps changed, so the caller's position is intact.
     p->occupied = occupied;
     p->enPassantSquare = enPassantSquare;
     p->board[to] = onTarget;

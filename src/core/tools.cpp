@@ -66,7 +66,7 @@ void wrapText(char* text, unsigned column)
     size_t length = strlen(text);
     size_t rest = 0; // start of the line being measured
     while (length - rest > column) {
-        // 1. Break at the last blank that keeps the line within the column.
+        // Break at the last blank that keeps the line within the column.
         size_t i = rest + column + 1;
         bool broken = false;
         while (i > rest) {
@@ -80,7 +80,7 @@ void wrapText(char* text, unsigned column)
         }
         if (broken)
             continue;
-        // 2. A word longer than the column: break at the first blank after it.
+        // A word longer than the column: break at the first blank after it.
         i = rest + column + 1;
         while (i < length && !isWhitespace(text[i]))
             i++;

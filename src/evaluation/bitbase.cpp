@@ -34,13 +34,13 @@ uint32_t computeKingPawnBitbaseIndex(int wk, int bk, int wp, int bp)
 
 uint32_t getKingPawnBitbaseIndex(const Position* position)
 {
-    // 1. Kings and pawn squares (56 for a side without a pawn).
+    // Kings and pawn squares (56 for a side without a pawn).
     int wk = position->kingSquare[WHITE], bk = position->kingSquare[BLACK];
     Bitboard whitePawns = position->piecesOfCode[WHITE_PAWN];
     Bitboard blackPawns = position->piecesOfCode[BLACK_PAWN];
     int wp = whitePawns ? popHighestSquare(&whitePawns) : NO_PAWN;
     int bp = blackPawns ? popHighestSquare(&blackPawns) : NO_PAWN;
-    // 2. Black to move: exchange the colours and turn the board over.
+    // Black to move: exchange the colours and turn the board over.
     if (position->activeColor == BLACK) {
         int oldWk = wk, oldWp = wp;
         wk = bk ^ 56;
@@ -48,7 +48,7 @@ uint32_t getKingPawnBitbaseIndex(const Position* position)
         wp = bp == NO_PAWN ? NO_PAWN : bp ^ 56;
         bp = oldWp == NO_PAWN ? NO_PAWN : oldWp ^ 56;
     }
-    // 3. The mover's king on files e-h: mirror the files.
+    // The mover's king on files e-h: mirror the files.
     if (fileOf(wk) >= 4) {
         wk ^= 7;
         bk ^= 7;
@@ -57,7 +57,6 @@ uint32_t getKingPawnBitbaseIndex(const Position* position)
         if (bp != NO_PAWN)
             bp ^= 7;
     }
-    // 4. The bit position.
     return computeKingPawnBitbaseIndex(wk, bk, wp, bp);
 }
 
@@ -86,7 +85,7 @@ int getWeakKingPenalty(const Position* position, int weakColour)
     int strongColour = getOpponent(weakColour);
     int weakKing = position->kingSquare[weakColour];
     int strongKing = position->kingSquare[strongColour];
-    // 1. Edge and corner; with bishops of one colour only (and no major
+    // Edge and corner; with bishops of one colour only (and no major
     // piece) the corner the bishops can cover.
     int corner = cornerTable[weakKing];
     Bitboard bishops = position->piecesOfCode[BISHOP | strongColour];
@@ -97,6 +96,6 @@ int getWeakKingPenalty(const Position* position, int weakColour)
         else if (!(bishops & ~lightSquares))
             corner = cornerTableLight[weakKing];
     }
-    // 2. Far from the centre and near the strong king.
+    // Far from the centre and near the strong king.
     return 15 * corner - 5 * kingDistance[weakKing][strongKing] + 35;
 }

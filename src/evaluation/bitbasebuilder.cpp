@@ -610,24 +610,28 @@ EndingSolution* solveKingPawnEndings(int threads)
     EndingSolution* result = new EndingSolution;
     Solution* s = &result->solution;
     auto solve = [s](int whiteKind, int blackKind) { return [=]() { solveTable(s, whiteKind, blackKind); }; };
-    // 1. One piece against a bare king.
+    // 1. One piece against a bare king. Each group below reaches by a capture
+    // or a promotion only tables of the groups before it, so a group's tables
+    // run side by side once those are solved.
     std::vector<std::function<void()>> jobs;
     for (int kind = ENDING_KNIGHT; kind <= ENDING_QUEEN; kind++)
         jobs.push_back(solve(kind, ENDING_NONE));
     runJobs(jobs, threads);
-    // 2. A piece each; the queen tables, the longest, first.
+    // 2. A piece each (captures lead to group 1); the queen tables, the longest,
+    // first.
     jobs.clear();
     for (int white = ENDING_QUEEN; white >= ENDING_KNIGHT; white--)
         for (int black = white; black >= ENDING_KNIGHT; black--)
             jobs.push_back(solve(white, black));
     runJobs(jobs, threads);
-    // 3. A pawn against a bare king, then a piece against a pawn.
+    // 3. A pawn against a bare king (it promotes into group 1), then a piece
+    // against a pawn (it promotes into group 2).
     solveTable(s, ENDING_PAWN, ENDING_NONE);
     jobs.clear();
     for (int kind = ENDING_QUEEN; kind >= ENDING_KNIGHT; kind--)
         jobs.push_back(solve(kind, ENDING_PAWN));
     runJobs(jobs, threads);
-    // 4. A pawn each.
+    // 4. A pawn each, which captures or promotes into group 3.
     solveTable(s, ENDING_PAWN, ENDING_PAWN);
     return result;
 }

@@ -224,12 +224,10 @@ int computePhase(const Position* position)
 // to the side to move.
 static int blendForSideToMove(const Position* position, PackedScore positional)
 {
-    // 1. Material, tempo and everything the stages gathered.
     const PackedScore total = position->balance + tempoBonus[position->activeColor] +
                               getMaterialAdjustment(position) + positional;
-    // 2. Scale by the endgame material and blend by phase.
+    // Scale by the endgame material and blend by phase.
     const int result = blendScore(total, position);
-    // 3. Turn to the side to move.
     return position->activeColor == WHITE ? result : -result;
 }
 
@@ -241,9 +239,9 @@ int finishEvaluation(const Position* position, const EvaluationState* state)
 int evaluatePosition(const Position* position, EvaluationState* state, PawnHashEntry* pawnHashTable,
                      EvalHashEntry* evalHashTable)
 {
-    // 1. The thread's shelter cache; no threat seen yet. The kings' shelter
-    //    entries are read only after the pawn and piece terms: they are asked
-    //    for now, so that they are in the cache by then.
+    // The thread's shelter cache; no threat seen yet. The kings' shelter
+    // entries are read only after the pawn and piece terms: they are asked
+    // for now, so that they are in the cache by then.
     state->evalHashTable = evalHashTable;
     state->maxThreat[WHITE] = 0;
     state->maxThreat[BLACK] = 0;
@@ -252,17 +250,17 @@ int evaluatePosition(const Position* position, EvaluationState* state, PawnHashE
         __builtin_prefetch(&evalHashTable[computeShelterKey(position, BLACK) & EVAL_HASH_MASK]);
     }
 
-    // 2. Pawn structure, from the cache when the pawn key is known.
+    // Pawn structure, from the cache when the pawn key is known.
     evaluatePawnStage(position, state, pawnHashTable);
 
-    // 3. A king-and-pawn ending the bitbase knows as drawn is exactly 0.
+    // A king-and-pawn ending the bitbase knows as drawn is exactly 0.
     if (isKingPawnEnding(position) && probeKingPawnBitbase(position) == 0)
         return 0;
 
-    // 4. Pieces, king safety, passed pawns and the remaining positional terms.
+    // Pieces, king safety, passed pawns and the remaining positional terms.
     evaluatePositionalTerms(position, state);
 
-    // 5. Material, scaling, blend, side to move.
+    // Material, scaling, blend, side to move.
     return finishEvaluation(position, state);
 }
 

@@ -69,23 +69,22 @@ int computeShelterValue(const Position* position, int square, int colour)
         rankMask[rankOf(square)] | (colour == WHITE ? squaresAbove[square] : squaresBelow[square]);
     const bool westernKing = file <= 3;
 
-    // 1. The own pawn on the forward diagonal towards the centre.
+    // The own pawn on the forward diagonal towards the centre.
     const Bitboard towardsCentre = westernKing ? squaresEastOf[square] : squaresWestOf[square];
     const Bitboard diagonal =
         pieceAttacks[BISHOP][square] & towardsCentre & region & position->piecesOfCode[PAWN + colour];
     const int edgeDistance = std::min(file, 7 - file);
     int value = diagonalShelterPawnValue[edgeDistance][shelterRank(colour, nearestPawn(colour, diagonal))];
 
-    // 2. The king's file.
     value += scoreShelterFile(position, colour, region, file, kingFile);
 
-    // 3. The adjacent files that exist: inner towards the centre, outer towards the edge.
+    // The adjacent files that exist: inner towards the centre, outer towards the edge.
     if (file > 0)
         value += scoreShelterFile(position, colour, region, file - 1, westernKing ? outerFile : innerFile);
     if (file < 7)
         value += scoreShelterFile(position, colour, region, file + 1, westernKing ? innerFile : outerFile);
 
-    // 4. Never 0: the cache and the callers treat the value as present.
+    // Never 0: the cache and the callers treat the value as present.
     return value == 0 ? 10 : value;
 }
 
@@ -99,13 +98,13 @@ uint64_t computeShelterKey(const Position* position, int colour)
 
 int getKingShelterValue(const Position* position, int colour, EvalHashEntry* evalHashTable)
 {
-    // 1. Cache lookup; key 0 never hits.
+    // Cache lookup; key 0 never hits.
     const uint64_t key = computeShelterKey(position, colour);
     EvalHashEntry* entry = evalHashTable ? &evalHashTable[key & EVAL_HASH_MASK] : nullptr;
     if (entry && entry->key == key && key != 0)
         return entry->value;
 
-    // 2. Shelter here, and the best of the squares the king may still castle to.
+    // Shelter here, and the best of the squares the king may still castle to.
     const int here = computeShelterValue(position, position->kingSquare[colour], colour);
     int best = here;
     if (position->castlingRights & (colour == WHITE ? CASTLE_WHITE_KINGSIDE : CASTLE_BLACK_KINGSIDE))
@@ -113,7 +112,7 @@ int getKingShelterValue(const Position* position, int colour, EvalHashEntry* eva
     if (position->castlingRights & (colour == WHITE ? CASTLE_WHITE_QUEENSIDE : CASTLE_BLACK_QUEENSIDE))
         best = std::min(best, computeShelterValue(position, colour == WHITE ? B1 : B8, colour));
 
-    // 3. Average them and store, always replacing.
+    // Average them and store, always replacing.
     const int value = (here + best) / 2;
     if (entry) {
         entry->key = key;

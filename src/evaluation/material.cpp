@@ -132,16 +132,16 @@ int getSacrificeScale(int code)
 // Both halves of an entry are this one judgement, with the codes swapped.
 void judgeSide(const MaterialCode* us, const MaterialCode* them, int* scale, int* type)
 {
-    // 1. Mating material and the special type, on the material as it stands.
+    // Mating material and the special type, on the material as it stands.
     *type = noSpecialEndgame;
     if (!hasMatingMaterial(us, them, type, false)) {
-        // 2. No mating material: a draw.
+        // No mating material: a draw.
         *scale = 0;
     } else if (us->pawns > 0) {
-        // 3. With pawns the sacrifice and bishop rules decide.
+        // With pawns the sacrifice and bishop rules decide.
         *scale = getPawnScale(us, them);
     } else {
-        // 4. Pawnless: judge what is left after the equal pieces cancel.
+        // Pawnless: judge what is left after the equal pieces cancel.
         MaterialCode usLeft = *us, themLeft = *them;
         cancelEqualMaterial(&usLeft, &themLeft);
         int ignored;

@@ -129,8 +129,8 @@ bool isKingSupportedPasser(const Position* position, int square, int colour)
     const int files = fileDistance[king][square];
     const int file = fileOf(square);
 
-    // 1. The king stands deep in the enemy half beside or ahead of the pawn
-    //    (a rook pawn's king on the sixth or seventh rank beside it).
+    // The king stands deep in the enemy half beside or ahead of the pawn
+    // (a rook pawn's king on the sixth or seventh rank beside it).
     if (file != 0 && file != 7) {
         if ((kingRank != 5 && kingRank != 6) || pawnRank >= kingRank || files > 1)
             return false;
@@ -138,7 +138,7 @@ bool isKingSupportedPasser(const Position* position, int square, int colour)
         return false;
     }
 
-    // 2. Close enough, unless the enemy king can attack a pawn the own king
+    // Close enough, unless the enemy king can attack a pawn the own king
     // does not touch before the own side moves.
     const int distance = kingDistance[king][square];
     if (distance > 2)

@@ -216,7 +216,8 @@ template <int us> void evaluateBishop(const Position* position, EvaluationState*
     const Bitboard a = getBishopAttacks(s, position->occupied & ~pieces[QUEEN + us]);
     state->bishopAttacks[us] |= a;
 
-    // 1. Mobility.
+    // 1. Mobility, counted like the knight's: forward squares of the mobility
+    // area and enemy non-pawn men.
     const Bitboard enemyMen = getPiecesExceptPawns(position, them);
     PackedScore v = countSquares(a & ((forwardSquares<us>(s) & state->mobilityArea[us]) | enemyMen)) *
                     S(5, 7);

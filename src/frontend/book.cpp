@@ -213,17 +213,16 @@ int32_t findBookMoveRecord(BookBuilder* builder, uint64_t key, uint16_t move)
 
 void insertBookIndexRecord(BookBuilder* builder, const BookIndexRecord* record)
 {
-    // 1. The key's bucket.
     int32_t offset = bucketOffset(record->positionKey);
     BookIndexRecord bucket;
     readBookIndexRecord(builder, offset, &bucket);
-    // 2. A free bucket takes the record itself.
+    // A free bucket takes the record itself.
     if (bucket.firstMoveOffset == BOOK_NO_OFFSET) {
         writeBookIndexRecord(builder, offset, record);
         return;
     }
-    // 3. Otherwise the record goes to the next overflow slot, linked from the
-    //    last record of the bucket's chain (possibly the bucket itself).
+    // Otherwise the record goes to the next overflow slot, linked from the
+    // last record of the bucket's chain (possibly the bucket itself).
     int32_t slot = slotOffset(builder->nextIndexSlot++);
     writeBookIndexRecord(builder, slot, record);
     BookIndexRecord last = bucket;
@@ -237,17 +236,17 @@ void insertBookIndexRecord(BookBuilder* builder, const BookIndexRecord* record)
 
 void addBookMoveRecord(BookBuilder* builder, uint64_t key, const BookMoveRecord* record)
 {
-    // 1. The record is appended to the moves file.
+    // The record is appended to the moves file.
     int32_t newMove = slotOffset(builder->moveRecordCount++);
     int32_t indexOffset = findBookIndexRecord(builder, key);
     writeBookMoveRecord(builder, newMove, record);
-    // 2. A new position gets its index record.
+    // A new position gets its index record.
     if (indexOffset == BOOK_NO_OFFSET) {
         BookIndexRecord index = {key, BOOK_NO_OFFSET, newMove};
         insertBookIndexRecord(builder, &index);
         return;
     }
-    // 3. A known one links the record after the last of its moves.
+    // A known one links the record after the last of its moves.
     BookIndexRecord index;
     readBookIndexRecord(builder, indexOffset, &index);
     int32_t offset = index.firstMoveOffset;
@@ -290,21 +289,21 @@ static bool hasRoomForNewRecord(BookBuilder* builder)
 
 void updateBookMove(BookBuilder* builder, const Position* before, Move move, int result)
 {
-    // 1. The position's key and the move's identifying bits.
+    // The position's key and the move's identifying bits.
     uint64_t key = before->hashValue;
     uint16_t bookMove = (uint16_t)(move & 0xffff);
-    // 2. The move's record in that position, if any.
+    // The move's record in that position, if any.
     int32_t offset = findBookMoveRecord(builder, key, bookMove);
     BookMoveRecord record;
     if (offset == BOOK_NO_OFFSET) {
-        // 3. A first occurrence becomes a new record.
+        // A first occurrence becomes a new record.
         if (!hasRoomForNewRecord(builder))
             return;
         record = {bookMove, 0, 0, BOOK_NO_OFFSET};
         addResultToBookMove(&record, before->activeColor, result);
         addBookMoveRecord(builder, key, &record);
     } else {
-        // 4. A known one is counted in place.
+        // A known one is counted in place.
         readBookMoveRecord(builder, offset, &record);
         addResultToBookMove(&record, before->activeColor, result);
         writeBookMoveRecord(builder, offset, &record);
@@ -317,19 +316,19 @@ void updateBookMove(BookBuilder* builder, const Position* before, Move move, int
 
 void addGameToBook(BookBuilder* builder, const GameRecord* game, int maxPlies)
 {
-    // 1. The result, compared exactly.
+    // The result, compared exactly.
     const char* resultText = game->tagValues[resultTag];
     int result = strcmp(resultText, "1-0") == 0       ? bookWhiteWon
                  : strcmp(resultText, "1/2-1/2") == 0 ? bookDraw
                  : strcmp(resultText, "0-1") == 0     ? bookBlackWon
                                                       : 0;
-    // 2. Undecided games and games from a set-up position are left out.
+    // Undecided games and games from a set-up position are left out.
     if (result == 0 || strcmp(game->tagValues[setUpTag], "1") == 0) {
         printMessage("Skipping book game %s-%s.\n", game->tagValues[whiteTag],
                      game->tagValues[blackTag]);
         return;
     }
-    // 3. The first maxPlies moves of the main line; variations are ignored.
+    // The first maxPlies moves of the main line; variations are ignored.
     startBook(builder);
     int ply = 0;
     for (const MoveNode* node = game->firstNode; node != nullptr && ply < maxPlies;
@@ -341,16 +340,15 @@ void addGameToBook(BookBuilder* builder, const GameRecord* game, int maxPlies)
 static void addIndexedGamesToBook(BookBuilder* builder, PgnFile* file, const char* path,
                                   int maxPlies)
 {
-    // 1. What is processed.
     logLine("\nProcessing book file '%s' [%lld game(s)]\n", path, (long long)file->gameCount);
     for (long long i = 1; i <= (long long)file->gameCount; i++) {
-        // 2. The game; one that cannot be read is skipped after its line.
+        // The game; one that cannot be read is skipped after its line.
         char* text = readPgnGameText(file, i);
         GameRecord* game = text != nullptr ? readGameFromText(text, i) : nullptr;
         logLine("Processing book game #%lld.\n", i);
         if (game != nullptr) {
-            // 3. The reader empties a SetUp "1" that has no FEN beside it (it
-            //    names no position); the book still skips the game it marks.
+            // The reader empties a SetUp "1" that has no FEN beside it (it
+            // names no position); the book still skips the game it marks.
             char setUp[PGN_TAG_SIZE];
             readTag(text, "SetUp", setUp);
             if (strcmp(setUp, "1") == 0)
@@ -376,23 +374,23 @@ int addPgnFileToBook(BookBuilder* builder, const char* path, int maxPlies)
 
 int buildBook(BookBuilder* builder, const char* path, int maxPlies)
 {
-    // 1. The source, opened and indexed first: one that cannot be read (a
-    //    directory opens, then fails when indexed) leaves the book untouched.
+    // The source, opened and indexed first: one that cannot be read (a
+    // directory opens, then fails when indexed) leaves the book untouched.
     PgnFile file;
     if (openPgnFile(&file, path) != 0) {
         printMessage("### Book source file '%s' could not be opened. ###\n", path);
         return -1;
     }
-    // 2. The two files, opened without emptying them.
+    // The two files, opened without emptying them.
     if (openBookFiles(builder) != 0) {
         closePgnFile(&file);
         return -1;
     }
-    // 3. The games; the first one added starts the book.
+    // The games; the first one added starts the book.
     addIndexedGamesToBook(builder, &file, path, maxPlies);
     closePgnFile(&file);
-    // 4. A book without games is the empty index all the same; then the
-    //    files are closed, and a failure on the way is reported.
+    // A book without games is the empty index all the same; then the
+    // files are closed, and a failure on the way is reported.
     startBook(builder);
     return closeBook(builder);
 }

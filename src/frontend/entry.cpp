@@ -18,9 +18,9 @@ CommandLineOptions commandLineOptions = {0, 1, 0, nullptr, nullptr, nullptr};
 
 void parseCommandLine(int argc, char** argv, CommandLineOptions* options)
 {
-    // 1. Defaults: protocol mode, no files.
+    // Defaults: protocol mode, no files.
     *options = CommandLineOptions{0, 1, 0, nullptr, nullptr, nullptr};
-    // 2. Every argument, the program name included; a value is not read as an option.
+    // Every argument, the program name included; a value is not read as an option.
     for (int i = 0; i < argc; i++) {
         const char* argument = argv[i];
         if (argument == nullptr)
@@ -44,14 +44,14 @@ void parseCommandLine(int argc, char** argv, CommandLineOptions* options)
 
 void initialiseProgram()
 {
-    // 1. Square distances and the castling bits of each colour, needed by the
-    //    bitboard and evaluation initialisers.
+    // Square distances and the castling bits of each colour, needed by the
+    // bitboard and evaluation initialisers.
     fillSquareTables();
-    // 2. History-table offsets by piece.
+    // History-table offsets by piece.
     fillHistoryPieceOffsets();
-    // 3. The module initialisers, in their fixed order: Io first (told the
-    //    mode, so that a log failure goes to the right stream) so that every
-    //    later one can report.
+    // The module initialisers, in their fixed order: Io first (told the
+    // mode, so that a log failure goes to the right stream) so that every
+    // later one can report.
     setProtocolMode(commandLineOptions.protocolMode != 0);
     initialiseIo();
     initialiseCoordination();

@@ -69,15 +69,14 @@ void freeMoveNodes(MoveNode* node)
 
 int appendGameMove(GameRecord* record, Move move)
 {
-    // 1. The record's current position; a FEN tag that cannot be searched
-    //    gives no position, so no move can be appended to it.
+    // The record's current position; a FEN tag that cannot be searched
+    // gives no position, so no move can be appended to it.
     SearchContext scratch;
     if (setContextFromGame(&scratch, record) != 0)
         return -1;
-    // 2. Only a legal move is appended.
     if (!isMoveLegal(&scratch.board.position, move))
         return -1;
-    // 3. A node with the position before the move, linked after the last one.
+    // A node with the position before the move, linked after the last one.
     MoveNode* node = createMoveNode(&scratch.board.position, record->lastNode);
     node->fromSquare = getFromSquare(move);
     node->toSquare = getToSquare(move);

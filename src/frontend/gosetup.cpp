@@ -10,27 +10,25 @@
 
 int setContextFromGame(SearchContext* context, const GameRecord* game)
 {
-    // 1. No move yet: the FEN of a set-up game, else the start position.
+    // No move yet: the FEN of a set-up game, else the start position.
     const MoveNode* node = game->lastNode;
     if (node == nullptr) {
         const char* fen = game->tagValues[setUpTag][0] != 0 ? game->tagValues[fenTag]
                                                              : START_POSITION_FEN;
         return setContextFromFen(context, fen);
     }
-    // 2. The position before the last move as root.
+    // The position before the last move as root.
     setContextPosition(context, &node->positionBefore);
-    // 3. The last move.
     makeMove(&context->board, getNodeMove(node));
-    // 4. A move by black completes a full move; a number read from the
-    //    FEN stays within range.
+    // A move by black completes a full move; a number read from the
+    // FEN stays within range.
     if (context->board.position.activeColor == WHITE &&
         context->board.position.moveNumber < INT32_MAX)
         context->board.position.moveNumber++;
-    // 5. The position after the last move becomes the root.
+    // The position after the last move becomes the root.
     setContextPosition(context, &context->board.position);
-    // 6. Ready for a new search.
     resetSearchContext(context);
-    // 7. Keys of the positions before the root, newest in entry 99.
+    // Keys of the positions before the root, newest in entry 99.
     for (int i = KEY_HISTORY_ROOT - 1; i >= 0 && node != nullptr; i--) {
         context->board.keyHistory[i] = node->positionBefore.hashValue;
         node = node->previousNode;
@@ -55,29 +53,29 @@ static int64_t getMovesLeft(const TimeControl* clock, int64_t minimum)
 
 int64_t computeTargetTime(const TimeControl* clock)
 {
-    // 1. Movetime: twice the movetime, so the limit ends the search.
+    // Movetime: twice the movetime, so the limit ends the search.
     if (clock->remainingMs < 0)
         return 2 * clock->incrementMs;
-    // 2. Moves to go: an equal share of the clock.
+    // Moves to go: an equal share of the clock.
     if (clock->periodEndMove > 0)
         return clock->remainingMs / getMovesLeft(clock, 2);
-    // 3. Increment: a twentieth of the clock plus the increment.
+    // Increment: a twentieth of the clock plus the increment.
     if (clock->incrementMs > 0)
         return clock->remainingMs / 20 + clock->incrementMs;
-    // 4. Sudden death: a thirtieth of the clock.
+    // Sudden death: a thirtieth of the clock.
     return clock->remainingMs / 30;
 }
 
 int64_t computeMaximumTime(const TimeControl* clock)
 {
-    // 1. Movetime: the movetime itself.
+    // Movetime: the movetime itself.
     if (clock->remainingMs < 0)
         return clock->incrementMs;
-    // 2. Moves to go: five shares, at least ten moves assumed left.
+    // Moves to go: five shares, at least ten moves assumed left.
     if (clock->periodEndMove > 0)
         return 5 * clock->remainingMs / getMovesLeft(clock, 10);
-    // 3. Otherwise a safety margin of 2.25 s (or a tenth of the clock), but
-    //    no more than a quarter of the clock plus the increment.
+    // Otherwise a safety margin of 2.25 s (or a tenth of the clock), but
+    // no more than a quarter of the clock plus the increment.
     int64_t withMargin = clock->remainingMs + clock->incrementMs - CLOCK_SAFETY_MARGIN_MS;
     int64_t tenth = clock->remainingMs / 10;
     int64_t longest = withMargin > tenth ? withMargin : tenth;

@@ -13,18 +13,16 @@ constexpr int BOOK_PLY_LIMIT = 50;
 
 int main(int argc, char** argv)
 {
-    // 1. Denormal results flush to zero and denormal inputs read as zero.
+    // Denormal results flush to zero and denormal inputs read as zero.
     _mm_setcsr(_mm_getcsr() | _MM_FLUSH_ZERO_ON | MXCSR_DENORMALS_ARE_ZERO);
-    // 2. The command line.
     parseCommandLine(argc, argv, &commandLineOptions);
-    // 3. Tables and module initialisers.
     initialiseProgram();
-    // 4. Protocol mode: the UCI loop until "quit" or the end of input.
+    // Protocol mode: the UCI loop until "quit" or the end of input.
     if (commandLineOptions.protocolMode) {
         runUciLoop();
         return 0;
     }
-    // 5. Offline modes, each only after the one before succeeded.
+    // Offline modes, each only after the one before succeeded.
     if (commandLineOptions.moduleTestRequested && runModuleTest() != 0) {
         printMessage("\n##### Moduletest failed! #####\n");
         return -1;
@@ -36,7 +34,6 @@ int main(int argc, char** argv)
     if (commandLineOptions.bookSourceFile != nullptr &&
         buildBook(&bookBuilder, commandLineOptions.bookSourceFile, BOOK_PLY_LIMIT) != 0)
         return -1;
-    // 6. Done.
     printMessage("Main thread terminated.\n");
     return 0;
 }

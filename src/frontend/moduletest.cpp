@@ -322,18 +322,17 @@ static void setBlockadeBoard(Position* position)
 int testEvaluationBuiltPosition()
 {
     Position position;
-    // 1. The first board.
     setBlockadeBoard(&position);
     analyseBuiltPosition(&position);
-    // 2. The c4 pawn advanced to c5.
+    // The c4 pawn advanced to c5.
     position.board[C4] = NO_PIECE;
     position.board[C5] = WHITE_PAWN;
     analyseBuiltPosition(&position);
-    // 3. A new board: the first one with a black pawn on d6 as well.
+    // A new board: the first one with a black pawn on d6 as well.
     setBlockadeBoard(&position);
     position.board[D6] = BLACK_PAWN;
     analyseBuiltPosition(&position);
-    // 4. And a black pawn on g5.
+    // And a black pawn on g5.
     position.board[G5] = BLACK_PAWN;
     analyseBuiltPosition(&position);
     return 0;

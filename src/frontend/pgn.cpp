@@ -52,7 +52,6 @@ static char* copyText(const char* text, size_t length)
 
 int openPgnFile(PgnFile* file, const char* path)
 {
-    // 1. An empty index and the file.
     file->gameCount = 0;
     file->stream = nullptr;
     file->gameOffsets = (int64_t*)malloc(OFFSET_GROWTH * sizeof(int64_t));
@@ -60,8 +59,8 @@ int openPgnFile(PgnFile* file, const char* path)
     if (file->gameOffsets == nullptr)
         return -1;
     file->stream = fopen(path, "rb");
-    // 2. The index; a file that cannot be read (a directory, an I/O error)
-    //    fails like one that cannot be opened.
+    // The index; a file that cannot be read (a directory, an I/O error)
+    // fails like one that cannot be opened.
     if (file->stream == nullptr || indexPgnGames(file) != 0) {
         closePgnFile(file);
         return -1;
@@ -82,15 +81,15 @@ void closePgnFile(PgnFile* file)
 
 int indexPgnGames(PgnFile* file)
 {
-    // 1. From the start, as after a blank line.
+    // From the start, as after a blank line.
     if (fseeko(file->stream, 0, SEEK_SET) != 0)
         return -1;
     file->gameCount = 0;
     int state = PGN_SCAN_START_STATE;
     int64_t offset = 0;
-    // 2. Chunk by chunk until a short read; the scanner carries its state across.
-    //    A UTF-8 byte-order mark before the first game is not scanned, so
-    //    it cannot hide the "[" of game 1.
+    // Chunk by chunk until a short read; the scanner carries its state across.
+    // A UTF-8 byte-order mark before the first game is not scanned, so
+    // it cannot hide the "[" of game 1.
     char chunk[PGN_CHUNK_SIZE];
     size_t n;
     do {
@@ -101,7 +100,7 @@ int indexPgnGames(PgnFile* file)
         state = scanPgnChunk(file, state, chunk + skip, n - skip, offset + (int64_t)skip);
         offset += (int64_t)n;
     } while (n == sizeof chunk);
-    // 3. The end mark after the last game: the file size + 1.
+    // The end mark after the last game: the file size + 1.
     file->gameOffsets[file->gameCount] = offset + 1;
     return 0;
 }
@@ -176,14 +175,14 @@ int scanPgnChunk(PgnFile* file, int state, const char* bytes, size_t n, int64_t 
 
 char* readPgnGameText(PgnFile* file, int64_t gameNumber)
 {
-    // 1. The game's byte range: from its "[" up to the next game's, less one.
+    // The game's byte range: from its "[" up to the next game's, less one.
     if (gameNumber < 1 || gameNumber > file->gameCount)
         return nullptr;
     int64_t start = file->gameOffsets[gameNumber - 1];
     int64_t length = file->gameOffsets[gameNumber] - 1 - start;
     if (length < 0 || (uint64_t)length >= (uint64_t)SIZE_MAX)
         return nullptr;
-    // 2. One seek, one read; a short read (the file changed) gives no text.
+    // One seek, one read; a short read (the file changed) gives no text.
     char* text = (char*)malloc((size_t)length + 1);
     if (text == nullptr)
         return nullptr;
@@ -192,7 +191,6 @@ char* readPgnGameText(PgnFile* file, int64_t gameNumber)
         free(text);
         return nullptr;
     }
-    // 3. Terminated and trimmed.
     text[length] = 0;
     trimWhitespace(text);
     return text;
@@ -231,14 +229,14 @@ GameRecord* readGameFromText(const char* text, int64_t gameNumber)
 void readTag(const char* text, const char* name, char* value)
 {
     value[0] = 0;
-    // 1. The first "[" directly followed by the name.
+    // The first "[" directly followed by the name.
     size_t nameLength = strlen(name);
     const char* at = strchr(text, '[');
     while (at != nullptr && strncmp(at + 1, name, nameLength) != 0)
         at = strchr(at + 1, '[');
     if (at == nullptr)
         return;
-    // 2. The opening quote, then the first quote directly followed by "]".
+    // The opening quote, then the first quote directly followed by "]".
     const char* open = strchr(at + 1 + nameLength, '"');
     if (open == nullptr)
         return;
@@ -247,7 +245,7 @@ void readTag(const char* text, const char* name, char* value)
         close = strchr(close + 1, '"');
     if (close == nullptr)
         return;
-    // 3. The characters between, cut to 255.
+    // The characters between, cut to 255.
     size_t length = (size_t)(close - open - 1);
     if (length > PGN_TAG_SIZE - 1)
         length = PGN_TAG_SIZE - 1;
@@ -289,10 +287,10 @@ static const char* findBlankLine(const char* text)
 
 int parseGame(const char* text, GameRecord* record)
 {
-    // 1. The tags.
+    // 1. The value of every known tag, empty when the text lacks it.
     for (int i = 0; i < PGN_TAG_COUNT; i++)
         readTag(text, pgnTagNames[i], record->tagValues[i]);
-    // 2. No moves yet.
+    // 2. No move text and no move node yet.
     record->moveText = nullptr;
     record->firstNode = nullptr;
     record->lastNode = nullptr;
@@ -562,8 +560,8 @@ MoveNode* parseMainLine(const char* moveText, const Position* start)
 
 Move parseSanMove(const char* token, const Position* position)
 {
-    // 1. The token up to its end, a blank, a check or annotation mark, ")"
-    //    or the ";" of a comment.
+    // The token up to its end, a blank, a check or annotation mark, ")"
+    // or the ";" of a comment.
     char san[SAN_TOKEN_SIZE];
     int length = 0;
     while (length < SAN_TOKEN_SIZE - 1 && token[length] != 0 && !isWhitespace(token[length]) &&
@@ -572,7 +570,6 @@ Move parseSanMove(const char* token, const Position* position)
         length++;
     }
     san[length] = 0;
-    // 2. The reader by the first character.
     switch (san[0]) {
     case 'K': return parseSanPieceMove(position, san, KING);
     case 'Q': return parseSanPieceMove(position, san, QUEEN);
@@ -788,7 +785,8 @@ void formatSanMove(SearchContext* context, Move move, char* out)
         else if (twins != 0)
             origin[0] = fromName[0];
     }
-    // 7. The parts in order.
+    // 7. The parts in SAN order: piece letter, origin, "x", target, promotion,
+    // check or mate mark.
     snprintf(out, SAN_TEXT_SIZE, "%s%s%s%s%s%s", letter, origin, capture, target, promotionText, check);
 }
 
@@ -865,12 +863,12 @@ char* formatGameMoves(const MoveNode* first, const char* result)
             free(variation);
         }
     }
-    // 3. The result.
+    // 3. The result after the moves, when the game has one.
     if (result[0] != 0) {
         appendString(&text, " ");
         appendString(&text, result);
     }
-    // 4. Trimmed and wrapped.
+    // 4. Trimmed and wrapped into lines of at most PGN_LINE_WIDTH characters.
     free(context);
     trimWhitespace(text.start);
     wrapText(text.start, PGN_LINE_WIDTH);
@@ -879,12 +877,11 @@ char* formatGameMoves(const MoveNode* first, const char* result)
 
 void addPvToGame(const SearchContext* context, GameRecord* record)
 {
-    // 1. An empty record.
     releaseGameRecord(record);
-    // 2. The root position.
+    // The root position as the record's set-up position.
     writeFen(&context->rootPosition, record->tagValues[fenTag]);
     strcpy(record->tagValues[setUpTag], "1");
-    // 3. The first moves of the line, up to the first that is refused.
+    // The first moves of the line, up to the first that is refused.
     int length = context->principalVariation.length;
     if (length > SHORT_PV_MOVES)
         length = SHORT_PV_MOVES;

@@ -66,19 +66,17 @@ bool evaluateTestPosition(SearchTask* task)
 void printTestProgress(int depth, int64_t elapsedMs, const char* pvText, int value, uint64_t nodes,
                        int colour)
 {
-    // 1. Whole seconds as hours, minutes and seconds.
+    // Whole seconds as hours, minutes and seconds.
     char timeText[DURATION_TEXT_SIZE];
     formatDuration(elapsedMs / 1000, timeText);
-    // 2. The nodes with thousands separators.
     char nodesText[THOUSANDS_TEXT_SIZE];
     formatWithThousands(nodes, nodesText);
-    // 3. The value from White's side.
+    // The value from White's side.
     if (colour == BLACK)
         value = value <= TEST_MATE_VALUE_LIMIT ? -value : 1 - value;
-    // 4. As pawns or a mate distance.
+    // As pawns or a mate distance.
     char scoreText[SCORE_TEXT_SIZE];
     formatScore(value, scoreText);
-    // 5. The line.
     logLine("%d: %s %s (%s) %s\n", depth, timeText, pvText, scoreText, nodesText);
 }
 
@@ -187,9 +185,10 @@ int runTestSuite(const char* path)
     if (openPgnFile(&file, path) != 0)
         return -1;
     long long gameCount = (long long)file.gameCount;
-    // 2. What is run.
+    // 2. Announce the file and its game count.
     logLine("\nProcessing file '%s' [%lld game(s)]\n", path, gameCount);
-    // 3. Template context, task and counters.
+    // 3. A cleared task on the runner's own template context; no move, no
+    // solved test and no node counted yet.
     SearchTask* task = &testSearchTask;
     memset(task, 0, sizeof *task);
     task->templateContext = &testTemplateContext;
@@ -209,12 +208,13 @@ int runTestSuite(const char* path)
             solved++;
         deleteGameRecord(game);
     }
-    // 5. The summary.
+    // 5. The summary: solved tests, all nodes searched, and the numbers of the
+    // unsolved tests.
     char nodesText[THOUSANDS_TEXT_SIZE];
     formatWithThousands(nodes, nodesText);
     logLine("\nTestsuite '%s': %d/%lld solved, %s nodes\n", path, solved, gameCount, nodesText);
     logLine("Not solved: %s\n", unsolved.start);
-    // 6. Release everything.
+    // 6. Release the list of unsolved tests and the file.
     free(unsolved.start);
     closePgnFile(&file);
     return 0;

@@ -507,14 +507,13 @@ static int handleCommand(const char* line)
 
 int handleProtocolLine(const char* line)
 {
-    // 1. A private copy, trimmed (this also drops the line end).
+    // A private copy, trimmed (this also drops the line end).
     std::vector<char> text(line, line + strlen(line) + 1);
     trimWhitespace(text.data());
-    // 2. The command under the protocol mutex.
     lockProtocolMutex();
     int quit = handleCommand(text.data());
     unlockProtocolMutex();
-    // 3. "quit" joins the stopped search threads before the program ends.
+    // "quit" joins the stopped search threads before the program ends.
     if (quit)
         waitForSearchThreads();
     return quit;

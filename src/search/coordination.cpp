@@ -96,7 +96,7 @@ void startSearchThreads(SearchTask* task)
         }
         task->newGameRequested = 0;
     }
-    // 4. One thread per slot.
+    // 4. One thread per slot; a thread that cannot be started ends the program.
     for (int i = 0; i < count; i++) {
         if (pthread_create(&searchThreadHandles[i], nullptr, runSearchThread,
                            &searchThreadContexts[i]) != 0) {

@@ -165,14 +165,14 @@ void resetHashTable(HashTable* table)
 
 int setHashTableSize(HashTable* table, int n)
 {
-    // 1. Entry count in 64 bits, whatever the width of size_t.
+    // Entry count in 64 bits, whatever the width of size_t.
     int exponent = n < 0 ? 0 : (n > MAX_HASH_SIZE_EXPONENT ? MAX_HASH_SIZE_EXPONENT : n);
     uint64_t count = (1ULL << exponent) + BUCKET_SIZE - 1;
 
-    // 2. Allocate the new array while the old one is still in place.
+    // Allocate the new array while the old one is still in place.
     HashEntry* entries = allocateEntries(count);
 
-    // 3. On failure keep the old table as it is.
+    // On failure keep the old table as it is.
     if (entries == nullptr) {
         printMessage(
             "### Not enough memory for a hash table of %llu entries; keeping %llu entries. ###\n",
@@ -181,7 +181,7 @@ int setHashTableSize(HashTable* table, int n)
         return -1;
     }
 
-    // 4. Only now release the old array and take over the new size.
+    // Only now release the old array and take over the new size.
     free(table->entries);
     table->entries = entries;
     table->sizeExponent = exponent;
@@ -201,7 +201,7 @@ void clearHashTable(HashTable* table)
     // Other threads may already store while the table is cleared (a new
     // search's first nodes): a mixed pair fails the key test.
     if (table->entries != nullptr) {
-        // 1. Split the array into consecutive parts of nearly equal size.
+        // Split the array into consecutive parts of nearly equal size.
         ClearPart parts[MAX_CLEAR_THREADS];
         const unsigned partCount = getClearPartCount(table->entryCount);
         for (unsigned p = 0; p < partCount; p++) {
@@ -210,8 +210,8 @@ void clearHashTable(HashTable* table)
             parts[p] = ClearPart{table->entries + begin, end - begin, pthread_t{}, false};
         }
 
-        // 2. A helper thread for every part but the first; the first, and
-        //    any part whose thread cannot be started, is cleared here.
+        // A helper thread for every part but the first; the first, and
+        // any part whose thread cannot be started, is cleared here.
         for (unsigned p = 1; p < partCount; p++)
             parts[p].started =
                 pthread_create(&parts[p].thread, nullptr, clearEntries, &parts[p]) == 0;
@@ -219,7 +219,7 @@ void clearHashTable(HashTable* table)
             if (!parts[p].started)
                 clearEntries(&parts[p]);
 
-        // 3. The table is clear once every helper has ended.
+        // The table is clear once every helper has ended.
         for (unsigned p = 1; p < partCount; p++)
             if (parts[p].started)
                 pthread_join(parts[p].thread, nullptr);
@@ -263,12 +263,12 @@ HashEntry* probeHashEntry(HashTable* table, uint64_t key, HashEntry* found)
     HashEntry* bucket = getBucket(table, key);
 
     for (int j = 0; j < BUCKET_SIZE; j++) {
-        // 1. One read of both words; the key test and the caller use this copy only.
+        // One read of both words; the key test and the caller use this copy only.
         HashEntry copy = readEntry(bucket + j);
         if ((copy.keyXorData ^ copy.data) != key)
             continue;
 
-        // 2. An entry of an older date is rejuvenated (usedCount stays).
+        // An entry of an older date is rejuvenated (usedCount stays).
         int date = getTableDate(table);
         if (getStoredDate(&copy) != date) {
             copy.data = (copy.data & ~DATE_FIELD) | (static_cast<uint64_t>(date) << 48);

@@ -54,21 +54,21 @@ void updateHistoryAndKillers(SearchContext* context, Move bestMove, int bestValu
 {
     const Position* position = &context->board.position;
 
-    // 1. Only a quiet best move teaches anything.
+    // Only a quiet best move teaches anything.
     if ((bestMove & 0xFFFF) == NO_MOVE || !isQuietMove(bestMove, position))
         return;
 
-    // 2. History value by depth; an overflowing value halves the whole table.
+    // History value by depth; an overflowing value halves the whole table.
     int index = getHistoryIndex(bestMove, position);
     context->historyValues[index] = static_cast<uint16_t>(context->historyValues[index] + plies);
     if (context->historyValues[index] > HISTORY_LIMIT)
         halveHistoryValues(context);
 
-    // 3. Killer word: the move with the code of its piece in the value bits.
+    // Killer word: the move with the code of its piece in the value bits.
     Move killer = static_cast<Move>(position->board[bestMove & 63]) << 16 | (bestMove & 0xFFFF);
     addKillerMove(context->killerMoves[context->board.ply], killer);
 
-    // 4. At a cut-off every quiet move searched was tried, and the best move hit.
+    // At a cut-off every quiet move searched was tried, and the best move hit.
     if (bestValue < beta)
         return;
     for (int k = 0; k < quietMoveCount; k++) {

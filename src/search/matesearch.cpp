@@ -149,13 +149,13 @@ void rewardQuietMove(SearchContext* context, Move bestMove, int depth)
 {
     const Position* position = &context->board.position;
     Move move = bestMove & 0xffffu;
-    // 1. Killer of this ply with the moving piece's code in its value bits.
+    // Killer of this ply with the moving piece's code in its value bits.
     Move killer = move | ((Move)position->board[getFromSquare(move)] << 16);
     addKillerMove(context->killerMoves[context->board.ply], killer);
-    // 2. History value grows by depth squared (16-bit addition).
+    // History value grows by depth squared (16-bit addition).
     int index = getHistoryIndex(move, position);
     context->historyValues[index] = (uint16_t)(context->historyValues[index] + depth * depth);
-    // 3. Past the limit the whole table is halved.
+    // Past the limit the whole table is halved.
     if (context->historyValues[index] > HISTORY_LIMIT)
         halveHistoryValues(context);
 }
@@ -248,7 +248,8 @@ int searchMateNode(SearchContext* context, int alpha, int beta, int ply, int dep
     if (mustUnwind(context))
         return 0;
 
-    // 2. Start of the node.
+    // 2. Start of the node: whether it is in check, alpha at entry (it decides the
+    // stored bound), nothing searched yet.
     const bool inCheck = !isNotInCheck(position);
     const int alphaAtEntry = alpha;
     int best = NO_VALUE;
@@ -468,7 +469,8 @@ void runMateSearch(SearchContext* context, MoveList* mates, int mateMoves)
             break;
     }
 
-    // 6. End of the search.
+    // 6. The search is over: the clocks stop and the state says so before the
+    // list is pruned and the result reported.
     context->finishTime = getTimeMs();
     context->currentTime = context->finishTime;
     setSearchState(context, searchStopped);
@@ -496,7 +498,7 @@ void runMateSearch(SearchContext* context, MoveList* mates, int mateMoves)
         pv->value = isNotInCheck(root) ? context->drawValue[root->activeColor] : NO_VALUE;
     }
 
-    // 8. The end is reported once.
+    // 8. The end is reported once, after the list is final.
     if (context->eventHandler != nullptr)
         context->eventHandler(searchFinished, context);
 }

@@ -101,7 +101,7 @@ int searchQuiescence(SearchContext* context, int alpha, int beta, int ply, int q
     childLine.moves[0] = (uint16_t)NO_MOVE;
     childLine.length = 0;
 
-    // 7. The move loop.
+    // 7. The move loop, one move at a time in the picker's stage order.
     for (Move move = getNextMove(&list); move != NO_MOVE; move = getNextMove(&list)) {
         // 8. Delta pruning keeps the best bound it could have reached.
         int futileValue;

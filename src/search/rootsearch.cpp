@@ -16,19 +16,19 @@ void buildRootMoveList(SearchContext* context, MoveList* list)
 {
     Position* position = &context->board.position;
     Move* rootKillers = context->killerMoves[0];
-    // 1. The container: no killers, no history, the checking plan.
+    // The container: no killers, no history, the checking plan.
     initRootMoveList(list, position);
     rootKillers[0] = NO_MOVE;
     rootKillers[1] = NO_MOVE;
-    // 2. The standard plan even in check, so every pseudo-legal move comes
-    //    with its ordering value; the legal ones are kept.
+    // The standard plan even in check, so every pseudo-legal move comes
+    // with its ordering value; the legal ones are kept.
     MoveList picker;
     initMoveList(&picker, position, rootKillers, context->historyValues, NO_MOVE, false);
     for (Move move = getNextMove(&picker); move != NO_MOVE; move = getNextMove(&picker)) {
         if (isMoveLegal(position, move) && list->count < STAGE_MOVE_LIMIT)
             list->moves[list->count++] = move;
     }
-    // 3. Highest value first; equal values keep the picker's order.
+    // Highest value first; equal values keep the picker's order.
     sortMoveList(list);
 }
 
@@ -42,24 +42,23 @@ static int getSignedValue(Move move) { return (int16_t)(uint16_t)(move >> 16); }
 
 void registerBestMove(SearchContext* context, Move* entry, int value, const PrincipalVariation* line)
 {
-    // 1. A value found while stopping never becomes the best move; in
-    //    iteration 1 every result counts, so each search ends with a move.
+    // A value found while stopping never becomes the best move; in
+    // iteration 1 every result counts, so each search ends with a move.
     if (isUnwinding(context))
         return;
-    // 2. The entry carries its value.
+    // The entry carries its value.
     *entry = withValue(*entry, value);
     context->principalVariation.value = value;
-    // 3. The root line, collected only where it is reported.
+    // The root line, collected only where it is reported.
     if (context->collectLines)
         prependPvMove(line, &context->principalVariation, *entry);
-    // 4. The move the search plays if it ends now.
+    // The move the search plays if it ends now.
     context->bestMove = *entry;
-    // 5. A late change of mind: no easy move, and the time rules know.
+    // A late change of mind: no easy move, and the time rules know.
     if (context->iteration > 4 && context->rootMoveNumber > 1) {
         context->easyMove = 0;
         context->bestMoveChanged = 1;
     }
-    // 6. The protocol reports the new line.
     if (context->eventHandler != nullptr)
         context->eventHandler(newBestMove, context);
 }
@@ -240,7 +239,7 @@ Move searchRoot(SearchContext* context, const MoveList* solutions)
         // 6. The root moves in list order.
         while (context->rootMoveNumber <= context->numberOfRootMoves) {
             Move* entry = &rootMoves.moves[context->rootMoveNumber - 1];
-            // 7. Make the move and announce it.
+            // 7. Make the move and announce it to the protocol.
             context->currentRootMove = *entry & 0xffffu;
             makeSearchMove(&context->board, context->currentRootMove);
             if (context->eventHandler != nullptr)
@@ -249,7 +248,7 @@ Move searchRoot(SearchContext* context, const MoveList* solutions)
             bool givesCheck = !isNotInCheck(&context->board.position);
             context->board.plyRecords[0].givesCheck = givesCheck ? 1 : 0;
             int depth = 2 * n + (givesCheck ? 2 : 0);
-            // 9. The search of the move.
+            // 9. Search the move, its reply line collected from empty.
             line.length = 0;
             line.moves[0] = NO_MOVE;
             int v = searchRootMove(context, &line, entry, n, depth, alpha, best);

@@ -131,19 +131,19 @@ bool isPrunedByHistory(const SearchContext* context, Move move, int historyIndex
     const int from = getFromSquare(move);
     const int to = getToSquare(move);
     const int mover = p->board[from];
-    // 1. Passer pushes and castling are always searched.
+    // Passer pushes and castling are always searched.
     if (pieceType(mover) == PAWN && isPawnPassedOn(from, to, p))
         return false;
     if (pieceType(mover) == KING && fileDistance[from][to] == 2)
         return false;
-    // 2. Cut-off rate below 60, 60, 30, 30, 20, 20 percent for plies 1..6.
+    // Cut-off rate below 60, 60, 30, 30, 20, 20 percent for plies 1..6.
     const int rate = context->historyHits[historyIndex] * 100 / context->historyTries[historyIndex];
     if (rate >= 60 / ((plies + 1) / 2))
         return false;
-    // 3. Checks, direct or discovered, are searched.
+    // Checks, direct or discovered, are searched.
     if (doesMoveGiveCheck(move, p))
         return false;
-    // 4. So is a move that parries the threat of the failed null move.
+    // So is a move that parries the threat of the failed null move.
     return threatMove == NO_MOVE || !isThreatParried(move, threatMove, p);
 }
 
@@ -155,13 +155,13 @@ int getExtension(const SearchContext* context, Move move, const MoveClass* k, bo
     const int to = getToSquare(move);
     const int moved = p->board[to];
     int e = 0;
-    // 1. Forced evasions in a PV node, else the recapture of a piece.
+    // Forced evasions in a PV node, else the recapture of a piece.
     if (inCheck && pvNode && evasionCount >= 1 && evasionCount <= 2)
         e = evasionCount == 1 ? 2 : 1;
     else if (k->recaptureOfPiece)
         e = 1;
-    // 2. Checks a full ply; in a PV node also advanced or passed pawns,
-    //    recaptures and captures of pieces deep or into thin endings.
+    // Checks a full ply; in a PV node also advanced or passed pawns,
+    // recaptures and captures of pieces deep or into thin endings.
     if (givesCheck)
         return 2;
     if (!pvNode)
@@ -297,7 +297,8 @@ int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, 
 {
     Position* position = &context->board.position;
 
-    // 1. Working values of the node.
+    // 1. Working values of the node: check and the move that led here come from
+    // the parent's record; nothing is searched yet.
     const int side = position->activeColor;
     const int plies = depth / 2;
     const bool collectLines = context->collectLines != 0;
@@ -467,7 +468,7 @@ int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, 
     const int quietMovesBeforePruning = plies + (plies & 1);
     int evasionCount = 0;
 
-    // 15. The move loop.
+    // 15. The move loop, one move at a time in the picker's stage order.
     for (Move move = getNextMove(&list); move != NO_MOVE; move = getNextMove(&list)) {
         const int stage = moveStageSequence[list.stageIndex];
         if (stage == stageEvasions)
@@ -490,7 +491,8 @@ int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, 
         const bool givesCheck = !isNotInCheck(position);
         record->givesCheck = givesCheck ? 1 : 0;
 
-        // 19. Extensions.
+        // 19. Extensions of checks, forced evasions, recaptures and pawn pushes; the
+        // child searches a ply less plus the extension.
         const int extension = getExtension(context, move, &k, givesCheck, inCheck, pvNode, evasionCount, depth);
         int newDepth = depth + extension - 2;
 

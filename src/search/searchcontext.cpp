@@ -44,12 +44,11 @@ int setContextFromFen(SearchContext* context, const char* fenText)
     if (fenText == nullptr || parseSearchableFen(fenText, &candidate) != 0)
         return -1;
 
-    // 1. Root ply, the parsed position.
+    // Root ply, the parsed position.
     context->board.ply = 0;
     context->board.position = candidate;
-    // 2. Node count, derived data, default table, draw values, killers.
+    // Node count, derived data, default table, draw values, killers.
     prepareContext(context);
-    // 3. The root copy.
     context->rootPosition = context->board.position;
     return 0;
 }

@@ -91,8 +91,8 @@ bool isThreatConnected(Move previousMove, Move threatMove, const Position* posit
     const int bf = getFromSquare(threatMove);
     const int bt = getToSquare(threatMove);
 
-    // 1. The piece that just moved makes the threat, unless it only goes back
-    //    or, for a slider, continues along the line it came on.
+    // The piece that just moved makes the threat, unless it only goes back
+    // or, for a slider, continues along the line it came on.
     if (bf == at) {
         if (bt == af)
             return false;
@@ -100,10 +100,10 @@ bool isThreatConnected(Move previousMove, Move threatMove, const Position* posit
             return kingDistance[af][bt] >= 2;
         return !testSquare(beyondMask[at][af], bt) && !testSquare(beyondMask[af][at], bt);
     }
-    // 2. The move opened the line of a sliding threat.
+    // The move opened the line of a sliding threat.
     if (isSlider(position->board[bf]) && testSquare(betweenMask[bf][bt], af))
         return true;
-    // 3. The threat goes to the square the move left.
+    // The threat goes to the square the move left.
     return bt == af;
 }
 
@@ -117,20 +117,19 @@ bool isThreatParried(Move move, Move threatMove, const Position* position)
     const int attacker = position->board[tf];
     const int target = position->board[tt];
 
-    // 1. The threatened piece moves away to a safe square.
+    // The threatened piece moves away to a safe square.
     if (mf == tt && isSafeMove(position, move))
         return true;
-    // 2. Safe interposition on the line of a sliding threat.
+    // Safe interposition on the line of a sliding threat.
     if (isSlider(attacker) && pieceValue[attacker] >= pieceValue[mover] && kingDistance[tf][tt] >= 2 &&
         testSquare(betweenMask[tf][tt], mt) && isSafeMove(position, move))
         return true;
-    // 3. Safe defence of a threatened piece worth no more than its attacker.
+    // Safe defence of a threatened piece worth no more than its attacker.
     if (pieceValue[target] > 0 && pieceValue[target] <= pieceValue[attacker]) {
         const Bitboard occupancy = position->occupied;
         if (testSquare(getPieceAttacks(mt, mover, occupancy), tt) &&
             !testSquare(getPieceAttacks(mf, mover, occupancy), tt) && isSafeMove(position, move))
             return true;
     }
-    // 4. Anything else leaves the threat standing.
     return false;
 }

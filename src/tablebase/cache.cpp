@@ -39,14 +39,14 @@ int decodeTableByte(int stored)
 
 int readTableValue(int tableId, int side, uint64_t index)
 {
-    // 1. One side for a symmetric table; no value without a cache, without
-    //    the side's chains, or beyond the side's entries.
+    // One side for a symmetric table; no value without a cache, without
+    // the side's chains, or beyond the side's entries.
     side = getTableSide(tableId, side);
     const TablebaseDescriptor& d = tablebaseDescriptors[tableId];
     if (cacheSlotCount == 0 || tableFiles[tableId].cacheBuckets[side] == nullptr ||
         index >= d.entryCounts[side])
         return TB_UNKNOWN;
-    // 2. 16-bit entries, low byte first, both in one block.
+    // 16-bit entries, low byte first, both in one block.
     if (d.flags & wideEntries) {
         const uint32_t block = (uint32_t)(index / (TABLE_BLOCK_SIZE / 2));
         const int offset = 2 * (int)(index % (TABLE_BLOCK_SIZE / 2));
@@ -58,7 +58,7 @@ int readTableValue(int tableId, int side, uint64_t index)
             return TB_UNKNOWN;
         return high * 256 + (low & 0xff);
     }
-    // 3. Byte entries.
+    // Byte entries.
     if (tableId == KPPKP_TABLE && side == 1) {
         for (uint64_t loss : kppkpLongLosses)
             if (index == loss)
@@ -238,7 +238,7 @@ void resetBlockCache()
     if (cacheSlotCount == 0)
         return;
     closeAllTableFiles();
-    // 1. Every slot free, in buffer order, with its data area after the records.
+    // Every slot free, in buffer order, with its data area after the records.
     uint8_t* data = blockCacheBuffer + (size_t)cacheSlotCount * sizeof(CacheSlot);
     for (int i = 0; i < cacheSlotCount; i++) {
         CacheSlot* slot = &cacheSlots[i];
@@ -249,7 +249,7 @@ void resetBlockCache()
         slot->lruPrev = slot->chainNext = slot->chainPrev = nullptr;
         slot->blockData = data + (size_t)i * BLOCK_DATA_BYTES;
     }
-    // 2. Every chain empty.
+    // Every chain empty.
     for (int id = 1; id <= TABLEBASE_TABLE_COUNT; id++) {
         for (int side = 0; side < 2; side++) {
             CacheSlot** buckets = tableFiles[id].cacheBuckets[side];
@@ -264,7 +264,7 @@ void resetBlockCache()
 
 int resizeBlockCache(uint32_t mb)
 {
-    // 1. The size in 64 bits; the old cache goes.
+    // The size in 64 bits; the old cache goes.
     const uint64_t size = (uint64_t)mb << 20;
     free(blockCacheBuffer);
     blockCacheBuffer = nullptr;
@@ -276,8 +276,8 @@ int resizeBlockCache(uint32_t mb)
                      (unsigned long long)size);
         return -2;
     }
-    // 2. The memory, never a truncated size: a size beyond the address space
-    //    cannot be had and is refused like a failed allocation.
+    // The memory, never a truncated size: a size beyond the address space
+    // cannot be had and is refused like a failed allocation.
     if (size <= LARGEST_ALLOCATION)
         blockCacheBuffer = (uint8_t*)malloc((size_t)size);
     if (blockCacheBuffer == nullptr) {

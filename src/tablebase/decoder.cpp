@@ -508,20 +508,19 @@ static int expandBlock(const CompressedFileInfo* info, DecodeBlock* record, int 
 
 int decodeBlock(DecodeBlock* record, const CompressedFileInfo* info, int size)
 {
-    // 1. An initialised record and a size within the block.
+    // An initialised record and a size within the block.
     if (record == nullptr || record->decoderMagic != DECODER_MAGIC)
         return decodeRecordUninitialised;
     if (size < 1 || size > record->expectedSize || record->decodedBlock < 0)
         return decodeSizeBroken;
-    // 2. Expand up to the requested size.
     int error = expandBlock(info, record, size);
-    // 3. What the output holds now.
+    // What the output holds now.
     record->decodedLength = record->outputCursor;
     record->decodedData = record->outputBuffer;
     record->outputSize = record->expectedSize;
     if (error != 0)
         return error;
-    // 4. A full block must not end inside a copy.
+    // A full block must not end inside a copy.
     if (record->decodedLength > record->expectedSize)
         return blockDecodedTooLong;
     if (record->decodedLength == record->expectedSize && record->copyLength != 0)

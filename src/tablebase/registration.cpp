@@ -50,16 +50,16 @@ int initialiseTablebase(const char* tablebasePaths)
 int setTablebasePath(const std::string& list)
 {
     lockTablebase();
-    // 1. Register the list (the previous registry is released first).
+    // Register the list (the previous registry is released first).
     int largest = registerTablebases(&list);
-    // 2. No table: say so; nothing can be probed.
+    // No table: say so; nothing can be probed.
     if (largest <= 0) {
         printMessage("### Error while looking for tablebases in %s ###\n", list.c_str());
         tablebasesReady = false;
         unlockTablebase();
         return -1;
     }
-    // 3. A fresh 4 MiB block cache.
+    // A fresh 4 MiB block cache.
     int result = 0;
     if (resizeBlockCache(4) != 0) {
         closeAllTableFiles();
@@ -157,13 +157,13 @@ void checkTableSize(int tableId, int side, int extent, uint64_t entries, const s
 
 FILE* openRegularFile(const char* path)
 {
-    // 1. Only a regular file can be a table: a directory or a device of that
-    //    name is passed over like a missing file.
+    // Only a regular file can be a table: a directory or a device of that
+    // name is passed over like a missing file.
     struct stat64 status;
     if (stat64(path, &status) != 0 || !S_ISREG(status.st_mode))
         return nullptr;
-    // 2. Open without blocking, in case a FIFO took the name since the test,
-    //    and test what was opened.
+    // Open without blocking, in case a FIFO took the name since the test,
+    // and test what was opened.
     const int descriptor = open64(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
         return nullptr;
@@ -171,7 +171,7 @@ FILE* openRegularFile(const char* path)
         close(descriptor);
         return nullptr;
     }
-    // 3. Plain blocking reads from here on.
+    // Plain blocking reads from here on.
     const int flags = fcntl(descriptor, F_GETFL);
     if (flags != -1)
         fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
@@ -296,7 +296,7 @@ int registerTablebases(const std::string* list)
     releaseDecodeBlock(sharedDecodeBlock);
     sharedDecodeBlock = nullptr;
     resetBlockCache();
-    // 3. No list: nothing more.
+    // 3. No list: the registry stays empty and no table can be probed.
     if (list == nullptr)
         return 0;
     // 4. Every directory of the list, in order; a table found in an earlier

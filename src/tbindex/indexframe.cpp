@@ -139,12 +139,12 @@ void buildEnumerationTables()
     if (enumerationBuilt)
         return;
     enumerationBuilt = true;
-    // 1. The ordinals of every kind.
+    // The ordinals of every kind.
     for (int kind = 0; kind < ENUMERATION_KIND_COUNT; kind++) {
         squareOrdinal[kind] = (uint8_t*)allocateCounted(4096);
         buildSquareOrdinals(kind, squareOrdinal[kind], legalSquareCount[kind]);
     }
-    // 2. The combinations: waiting pawns only among themselves, moving pawns
+    // The combinations: waiting pawns only among themselves, moving pawns
     // alone or as the lower kinds below a piece; the 462 variant (no pawns)
     // only for pieces.
     for (int t1 = 0; t1 < ENUMERATION_KIND_COUNT; t1++) {

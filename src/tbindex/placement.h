@@ -78,13 +78,13 @@ inline uint64_t groupBase(int K, int k)
 template <int Variant, bool Turned, int T1>
 inline uint64_t indexKingsAndOnePiece(int K, int x1, int k)
 {
-    // 1. Turn the board when the member asks for it.
+    // Turn the board when the member asks for it.
     if (Turned) {
         K ^= 56;
         x1 ^= 56;
         k ^= 56;
     }
-    // 2. The king pair's block, then the man's rank within it.
+    // The king pair's block, then the man's rank within it.
     return groupBase<Variant, T1>(K, k) + manRank(T1, K, k, x1);
 }
 
@@ -92,16 +92,16 @@ template <int Variant, bool Turned, int T1, int T2>
 inline uint64_t indexKingsAndTwoPieces(int K, int x1, int x2, int k)
 {
     static_assert(T1 >= T2, "kinds in descending order");
-    // 1. Turn the board when the member asks for it.
+    // Turn the board when the member asks for it.
     if (Turned) {
         K ^= 56;
         x1 ^= 56;
         x2 ^= 56;
         k ^= 56;
     }
-    // 2. The king pair's block.
+    // The king pair's block.
     uint64_t base = groupBase<Variant, T1, T2>(K, k);
-    // 3. Like men as one combinatorial digit; otherwise the lower kind is
+    // Like men as one combinatorial digit; otherwise the lower kind is
     // the less significant digit.
     if constexpr (T1 == T2)
         return base + combineLikePair(manRank(T1, K, k, x1), manRank(T1, K, k, x2));
@@ -113,7 +113,7 @@ template <int Variant, bool Turned, int T1, int T2, int T3>
 inline uint64_t indexKingsAndThreePieces(int K, int x1, int x2, int x3, int k)
 {
     static_assert(T1 >= T2 && T2 >= T3, "kinds in descending order");
-    // 1. Turn the board when the member asks for it.
+    // Turn the board when the member asks for it.
     if (Turned) {
         K ^= 56;
         x1 ^= 56;
@@ -121,9 +121,9 @@ inline uint64_t indexKingsAndThreePieces(int K, int x1, int x2, int x3, int k)
         x3 ^= 56;
         k ^= 56;
     }
-    // 2. The king pair's block.
+    // The king pair's block.
     uint64_t base = groupBase<Variant, T1, T2, T3>(K, k);
-    // 3. A like pair is the more significant part and the single man the
+    // A like pair is the more significant part and the single man the
     // less significant one; three different kinds run lowest kind first.
     if constexpr (T1 == T2 && T2 == T3) {
         return base + combineLikeTriple(manRank(T1, K, k, x1), manRank(T1, K, k, x2),
