@@ -68,7 +68,8 @@ int runBenchmark(const Benchmark* benchmark)
 
 } // namespace
 
-void reportFigure(const char* benchmark, const char* name, double value, const char* unit, int decimals)
+void reportFigure(const char* benchmark, const char* name, double value, const char* unit,
+                  int decimals)
 {
     if (figureCount < (int)(sizeof figures / sizeof figures[0]))
         figures[figureCount++] = Figure{benchmark, name, value, unit, decimals};

@@ -13,9 +13,9 @@
 #include "core/move.h"
 #include "core/movepicker.h"
 #include "evaluation/evaluation.h"
-#include "figures.h"
 #include "evaluation/kingsafety.h"
 #include "evaluation/pawns.h"
+#include "figures.h"
 #include "search/history.h"
 #include "search/searchcontext.h"
 
@@ -97,9 +97,10 @@ int runEvaluationBench()
         return 1;
     }
 
-    std::printf("evaluation: %zu positions x %d rounds: %.0f evaluations in %.2f s, %.0f evaluations/s "
-                "(checksum %lld)\n",
-                positions.size(), rounds, evaluations, seconds, evaluations / seconds, (long long)checksum);
+    std::printf(
+        "evaluation: %zu positions x %d rounds: %.0f evaluations in %.2f s, %.0f evaluations/s "
+        "(checksum %lld)\n",
+        positions.size(), rounds, evaluations, seconds, evaluations / seconds, (long long)checksum);
     reportFigure("evaluation", "evaluations per second", evaluations / seconds, "evaluations/s", 0);
     reportFigure("evaluation", "time per evaluation", seconds / evaluations * 1e9, "ns", 1);
     return 0;

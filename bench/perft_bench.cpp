@@ -67,11 +67,13 @@ int runPerftBench()
         }
         const auto start = std::chrono::steady_clock::now();
         const uint64_t nodes = pickerPerft(context.get(), history.data(), run.depth);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         totalNodes += nodes;
         totalSeconds += seconds;
-        std::printf("perft %-18s depth %d: %llu nodes in %.2f s, %.0f nodes/s%s\n", run.name, run.depth,
-                    (unsigned long long)nodes, seconds, seconds > 0 ? nodes / seconds : 0.0,
+        std::printf("perft %-18s depth %d: %llu nodes in %.2f s, %.0f nodes/s%s\n", run.name,
+                    run.depth, (unsigned long long)nodes, seconds,
+                    seconds > 0 ? nodes / seconds : 0.0,
                     nodes == run.expected ? "" : "  WRONG COUNT");
         if (nodes != run.expected)
             failures++;
@@ -79,6 +81,7 @@ int runPerftBench()
     }
     std::printf("perft total: %llu nodes in %.2f s, %.0f nodes/s\n", (unsigned long long)totalNodes,
                 totalSeconds, totalSeconds > 0 ? totalNodes / totalSeconds : 0.0);
-    reportFigure("perft", "total", totalSeconds > 0 ? totalNodes / totalSeconds : 0.0, "nodes/s", 0);
+    reportFigure("perft", "total", totalSeconds > 0 ? totalNodes / totalSeconds : 0.0, "nodes/s",
+                 0);
     return failures;
 }

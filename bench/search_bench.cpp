@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "evaluation/kingsafety.h"
-#include "figures.h"
 #include "evaluation/pawns.h"
+#include "figures.h"
 #include "search/coordination.h"
 #include "search/hash.h"
 #include "search/searchcontext.h"
@@ -134,9 +134,10 @@ int runSearchBench()
                     threads, threads == 1 ? " " : "s", benchPositionCount, BENCH_DEPTH, run.seconds,
                     run.seconds / benchPositionCount, (unsigned long long)run.totalNodes,
                     (double)run.totalNodes / seconds);
-        reportFigure("search", threads == 1 ? "1 thread" : "4 threads", (double)run.totalNodes / seconds,
-                     "nodes/s", 0);
-        reportFigure("search", threads == 1 ? "1 thread, time per position" : "4 threads, time per position",
+        reportFigure("search", threads == 1 ? "1 thread" : "4 threads",
+                     (double)run.totalNodes / seconds, "nodes/s", 0);
+        reportFigure("search",
+                     threads == 1 ? "1 thread, time per position" : "4 threads, time per position",
                      run.seconds / benchPositionCount * 1000, "ms", 1);
         if (threads == 1)
             signature = run.mainNodes;

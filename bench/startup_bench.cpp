@@ -60,8 +60,9 @@ int runStartupBench()
     }
     std::sort(times.begin(), times.end());
     const double median = times[times.size() / 2];
-    std::printf("startup: %d runs of %s: median %.1f ms to \"uciok\", fastest %.1f ms, slowest %.1f ms\n",
-                startupRuns, program, median, times.front(), times.back());
+    std::printf(
+        "startup: %d runs of %s: median %.1f ms to \"uciok\", fastest %.1f ms, slowest %.1f ms\n",
+        startupRuns, program, median, times.front(), times.back());
     reportFigure("startup", "time to \"uciok\", median", median, "ms", 1);
     reportFigure("startup", "time to \"uciok\", fastest", times.front(), "ms", 1);
     return 0;

@@ -24,10 +24,7 @@ static uint64_t nextRandom()
     return randomState * 0x2545f4914f6cdd1dULL;
 }
 
-static uint64_t sparseRandom()
-{
-    return nextRandom() & nextRandom() & nextRandom();
-}
+static uint64_t sparseRandom() { return nextRandom() & nextRandom() & nextRandom(); }
 
 static const int rookDirections[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
 static const int bishopDirections[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
@@ -114,7 +111,8 @@ static void printTable(const char* name, const uint64_t* magics)
 {
     printf("const uint64_t %s[64] = {\n", name);
     for (int square = 0; square < 64; square++) {
-        printf("%s0x%016llxULL%s", square % 4 == 0 ? "    " : "", (unsigned long long)magics[square],
+        printf("%s0x%016llxULL%s", square % 4 == 0 ? "    " : "",
+               (unsigned long long)magics[square],
                square == 63 ? "};\n" : (square % 4 == 3 ? ",\n" : ", "));
     }
 }

@@ -84,7 +84,8 @@ bool doesMoveGiveCheck(Move move, const Position* p)
         if (to == p->enPassantSquare && p->board[to] == 0) {
             int e = rankOf(from) * 8 + fileOf(to);
             if (testSquare(pieceAttacks[QUEEN][k], e) && (betweenMask[e][k] & occ) == 0) {
-                Bitboard after = (occ & squareClearMask[e] & squareClearMask[from]) | squareMask[to];
+                Bitboard after =
+                    (occ & squareClearMask[e] & squareClearMask[from]) | squareMask[to];
                 return isLineOpenedThrough(p, k, e, c, after);
             }
         }
@@ -94,7 +95,8 @@ bool doesMoveGiveCheck(Move move, const Position* p)
         // Only castling checks directly: the rook on its new square.
         if (fileDistance[from][to] == 2) {
             int t = (from + to) / 2;
-            return testSquare(pieceAttacks[ROOK][t], k) && (betweenMask[k][t] & occ & squareClearMask[from]) == 0;
+            return testSquare(pieceAttacks[ROOK][t], k) &&
+                   (betweenMask[k][t] & occ & squareClearMask[from]) == 0;
         }
         return false;
     default:
@@ -126,8 +128,8 @@ int countUnpinnedMobility(const Position* p, int colour, int limit)
     // Pieces pinned against the colour's own king.
     Bitboard pinned = getPiecesPinnedBy(p, 1 - colour);
     Bitboard own = p->piecesOfColor[colour];
-    Bitboard pieces = own & ~pinned &
-                      ~(p->piecesOfCode[PAWN | colour] | p->piecesOfCode[KING | colour]);
+    Bitboard pieces =
+        own & ~pinned & ~(p->piecesOfCode[PAWN | colour] | p->piecesOfCode[KING | colour]);
     // Attacked squares free of own pieces, highest square first.
     int sum = 0;
     while (pieces) {

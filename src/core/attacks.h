@@ -49,7 +49,10 @@ int isPawnPassedOn(int pawnSquare, int square, const Position* p);
 int isPassedPawn(const Position* p, int square, int colour);
 
 // The king counts.
-inline int getNonPawnCount(const Position* p, int colour) { return p->pieceCount[colour] - p->pawnCount[colour]; }
+inline int getNonPawnCount(const Position* p, int colour)
+{
+    return p->pieceCount[colour] - p->pawnCount[colour];
+}
 bool hasMoreThanKing(const Position* p, int colour);
 bool hasPiecesOfCode(const Position* p, int code);
 Bitboard getRooksAndQueens(const Position* p, int colour);

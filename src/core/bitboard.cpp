@@ -86,8 +86,10 @@ const uint64_t bishopMagicNumbers[64] = {
 
 static bool isOnBoard(int file, int rank) { return file >= 0 && file < 8 && rank >= 0 && rank < 8; }
 
-static const int kingSteps[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
-static const int knightJumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+static const int kingSteps[8][2] = {{1, 0}, {-1, 0}, {0, 1},  {0, -1},
+                                    {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+static const int knightJumps[8][2] = {{1, 2},   {2, 1},   {2, -1}, {1, -2},
+                                      {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
 
 static Bitboard stepTargets(int square, const int steps[8][2])
 {
@@ -375,8 +377,8 @@ void spreadToNeighbours(Bitboard* b)
 {
     Bitboard v = *b;
     Bitboard west = v & notFileA, east = v & notFileH;
-    *b = (west >> 1) | (east << 1) | (v << 8) | (v >> 8) |
-         (east << 9) | (west << 7) | (east >> 7) | (west >> 9);
+    *b = (west >> 1) | (east << 1) | (v << 8) | (v >> 8) | (east << 9) | (west << 7) | (east >> 7) |
+         (west >> 9);
 }
 
 Bitboard addSquaresBetween(int square, Bitboard b)
@@ -401,14 +403,19 @@ Bitboard getPawnPushTargets(int colour, int square, Bitboard occupancy)
 Bitboard getPieceMoveTargets(int square, int code, Bitboard occupancy)
 {
     switch (pieceType(code)) {
-    case KING: return pieceAttacks[KING][square];
-    case KNIGHT: return pieceAttacks[KNIGHT][square];
-    case ROOK: return getRookAttacks(square, occupancy);
-    case BISHOP: return getBishopAttacks(square, occupancy);
+    case KING:
+        return pieceAttacks[KING][square];
+    case KNIGHT:
+        return pieceAttacks[KNIGHT][square];
+    case ROOK:
+        return getRookAttacks(square, occupancy);
+    case BISHOP:
+        return getBishopAttacks(square, occupancy);
     case PAWN:
         return getPawnCaptureTargets(code, square, occupancy) |
                getPawnPushTargets(colourOf(code), square, occupancy);
-    default: return getQueenAttacks(square, occupancy);
+    default:
+        return getQueenAttacks(square, occupancy);
     }
 }
 

@@ -88,8 +88,8 @@ extern Bitboard castlingTargets[2][16][256];
 
 // Pawn-front masks (colour-indexed, white row first) read by the passed-pawn
 // test and the evaluation.
-extern Bitboard adjacentAhead[2][64];    // files f-1, f+1, strictly forward
-extern Bitboard frontFile[2][64];        // file f, strictly forward
+extern Bitboard adjacentAhead[2][64]; // files f-1, f+1, strictly forward
+extern Bitboard frontFile[2][64];     // file f, strictly forward
 
 // The castling-right bits of each colour: white 1 and 2, black 4 and 8.
 inline constexpr int32_t castlingRightsOfColour[2] = {3, 12};
@@ -154,10 +154,7 @@ inline int popLowestSquare(Bitboard* b)
     return square;
 }
 
-inline bool testSquare(Bitboard b, int square)
-{
-    return (b & squareMask[square]) != 0;
-}
+inline bool testSquare(Bitboard b, int square) { return (b & squareMask[square]) != 0; }
 
 // Writes the squares of b to out (room for 64) chunk by chunk from the
 // bottom, each chunk highest square first; returns their number.

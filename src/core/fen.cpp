@@ -110,12 +110,23 @@ int parseFen(const char* text, Position* position)
     position->castlingRights = 0;
     for (;;) {
         switch (*t) {
-        case 'K': rights += CASTLE_WHITE_KINGSIDE; break;
-        case 'Q': rights += CASTLE_WHITE_QUEENSIDE; break;
-        case 'k': rights += CASTLE_BLACK_KINGSIDE; break;
-        case 'q': rights += CASTLE_BLACK_QUEENSIDE; break;
-        case '-': rights = 0; break;
-        default: return -1;
+        case 'K':
+            rights += CASTLE_WHITE_KINGSIDE;
+            break;
+        case 'Q':
+            rights += CASTLE_WHITE_QUEENSIDE;
+            break;
+        case 'k':
+            rights += CASTLE_BLACK_KINGSIDE;
+            break;
+        case 'q':
+            rights += CASTLE_BLACK_QUEENSIDE;
+            break;
+        case '-':
+            rights = 0;
+            break;
+        default:
+            return -1;
         }
         position->castlingRights = (uint8_t)(rights & 15);
         t++;

@@ -20,15 +20,9 @@ constexpr int MATE_DISPLAY_LIMIT = 29500;
 // Written once at start-up, before any search thread exists.
 static bool protocolMode = true;
 
-void setProtocolMode(bool on)
-{
-    protocolMode = on;
-}
+void setProtocolMode(bool on) { protocolMode = on; }
 
-bool isProtocolMode()
-{
-    return protocolMode;
-}
+bool isProtocolMode() { return protocolMode; }
 
 int initialiseIo()
 {

@@ -155,8 +155,10 @@ static int makeMoveOfColour(BoardContext* context, Move move)
             r->displacedPiece = p->board[rookTo];
             p->board[rookFrom] = 0;
             p->board[rookTo] = k;
-            p->piecesOfColor[c] = (p->piecesOfColor[c] & squareClearMask[rookFrom]) | squareMask[rookTo];
-            p->piecesOfCode[k] = (p->piecesOfCode[k] & squareClearMask[rookFrom]) | squareMask[rookTo];
+            p->piecesOfColor[c] =
+                (p->piecesOfColor[c] & squareClearMask[rookFrom]) | squareMask[rookTo];
+            p->piecesOfCode[k] =
+                (p->piecesOfCode[k] & squareClearMask[rookFrom]) | squareMask[rookTo];
             p->halfMoveClock = 0;
             key ^= z[k][rookFrom] ^ z[k][rookTo];
             adjustBalance(pieceSquareTable[k][rookTo] - pieceSquareTable[k][rookFrom], p, c);

@@ -10,9 +10,9 @@
 #include "core/position.h"
 #include "tarvendil.h"
 
-constexpr int PLY_RECORD_COUNT = 66;   // plies 0..65
-constexpr int KEY_HISTORY_SIZE = 166;  // 100 game positions before the root, then one per ply
-constexpr int KEY_HISTORY_ROOT = 100;  // entry of the root position
+constexpr int PLY_RECORD_COUNT = 66;  // plies 0..65
+constexpr int KEY_HISTORY_SIZE = 166; // 100 game positions before the root, then one per ply
+constexpr int KEY_HISTORY_ROOT = 100; // entry of the root position
 // The node at ply p and the move made from it. The node part (pawnKey,
 // enPassantSquare, kingSquare, castlingRights, halfMoveClock, occupied,
 // piecesOfColor) is written once per node by savePlyState, the rest with
@@ -40,8 +40,8 @@ struct PlyRecord {
 // the ply records, the key history and the ply. A search context holds one
 // as its board and hands it to every make and unmake.
 struct BoardContext {
-    int32_t ply;                 // distance from the root, below 66
-    Position position;           // working position
+    int32_t ply;       // distance from the root, below 66
+    Position position; // working position
     PlyRecord plyRecords[PLY_RECORD_COUNT];
     // 0..99: keys of the game positions before the root, oldest first;
     // 100 + p: key of the position at ply p, written when a move is made from it

@@ -54,8 +54,8 @@ void initCheckingMoveList(MoveList* list, Position* position, uint16_t* history)
     clearKillerTried(list);
 }
 
-void initQuiescenceMoveList(MoveList* list, Position* position, Move* killers,
-                            uint16_t* history, int depth, bool inCheck)
+void initQuiescenceMoveList(MoveList* list, Position* position, Move* killers, uint16_t* history,
+                            int depth, bool inCheck)
 {
     const int plan = inCheck ? evasionPlan : depth >= 0 ? quiescenceCheckPlan : quiescencePlan;
     startList(list, position, killers, history, NO_MOVE, plan);
@@ -116,4 +116,3 @@ void fillHistoryPieceOffsets()
     for (int code = 0; code < 16; code++)
         historyPieceOffset[code] = code < KING ? 0 : 4096 * (whiteSlot[code] + 6 * colourOf(code));
 }
-

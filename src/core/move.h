@@ -80,7 +80,7 @@ inline constexpr int moveStageSequence[27] = {
     // checking
     stageHashMove, stageCaptures, stageCheckingMoves, stageEnd};
 
-inline constexpr int movePlanStart[6] = {standardPlan, evasionPlan, quiescenceCheckPlan,
+inline constexpr int movePlanStart[6] = {standardPlan,   evasionPlan, quiescenceCheckPlan,
                                          quiescencePlan, reducedPlan, checkingPlan};
 
 // ---------------------------------------------------------------------------
@@ -88,7 +88,7 @@ inline constexpr int movePlanStart[6] = {standardPlan, evasionPlan, quiescenceCh
 // ---------------------------------------------------------------------------
 
 constexpr int MOVE_LIST_SIZE = 500;
-constexpr int STAGE_MOVE_LIMIT = 250;  // entries 0..249 current stage
+constexpr int STAGE_MOVE_LIMIT = 250;    // entries 0..249 current stage
 constexpr int DEFERRED_MOVE_START = 250; // entries 250..499 deferred area
 
 // The squares one piece of the side to move may go to.
@@ -99,7 +99,7 @@ struct TargetSet {
 
 struct MoveList {
     Position* position;
-    Move* killers;          // 4 killers of the ply, or null
+    Move* killers; // 4 killers of the ply, or null
     Move hashMove;
     Move moves[MOVE_LIST_SIZE];
     uint8_t killerTried[4];
@@ -109,7 +109,7 @@ struct MoveList {
     int next;
     int stageIndex;
     int targetSetCount;
-    uint16_t* history;      // historyValues of the searching context, or null
+    uint16_t* history;        // historyValues of the searching context, or null
     int historyMaterialIndex; // getHistoryMaterialIndex of the position, once for all its moves
 };
 
@@ -118,8 +118,8 @@ void initMoveList(MoveList* list, Position* position, Move* killers, uint16_t* h
 void initReducedMoveList(MoveList* list, Position* position, Move* killers, uint16_t* history,
                          Move hashMove, bool inCheck);
 void initCheckingMoveList(MoveList* list, Position* position, uint16_t* history);
-void initQuiescenceMoveList(MoveList* list, Position* position, Move* killers,
-                            uint16_t* history, int depth, bool inCheck);
+void initQuiescenceMoveList(MoveList* list, Position* position, Move* killers, uint16_t* history,
+                            int depth, bool inCheck);
 void initRootMoveList(MoveList* list, Position* position);
 
 // Start of each piece's block in the per-thread history tables, by piece
@@ -144,7 +144,8 @@ inline int getHistoryMaterialIndex(const Position* position)
 
 inline int getHistoryIndexWith(int materialIndex, Move move, const Position* position)
 {
-    return historyPieceOffset[position->board[getFromSquare(move)]] + materialIndex + getToSquare(move);
+    return historyPieceOffset[position->board[getFromSquare(move)]] + materialIndex +
+           getToSquare(move);
 }
 
 inline int getHistoryIndex(Move move, const Position* position)

@@ -21,7 +21,10 @@ inline Bitboard pawnStep(int colour, Bitboard b) { return colour == WHITE ? b <<
 inline Bitboard pawnStepBack(int colour, Bitboard b) { return colour == WHITE ? b >> 8 : b << 8; }
 
 // Ranks counted from the side to move: index 1 is its second rank.
-inline Bitboard relativeRank(int colour, int rank) { return rankMask[colour == WHITE ? rank : 7 - rank]; }
+inline Bitboard relativeRank(int colour, int rank)
+{
+    return rankMask[colour == WHITE ? rank : 7 - rank];
+}
 
 // Ordering value of a quiet move: its history value - 24000 (0 - 24000
 // for lists without a history table).
@@ -79,7 +82,8 @@ void removeDeferredMove(MoveList* list, Move move)
     Move* deferred = &list->moves[DEFERRED_MOVE_START];
     for (int i = 0; i < list->badCaptureCount; i++) {
         if (isSameMove(deferred[i], move)) {
-            memmove(&deferred[i], &deferred[i + 1], (size_t)(list->badCaptureCount - i - 1) * sizeof(Move));
+            memmove(&deferred[i], &deferred[i + 1],
+                    (size_t)(list->badCaptureCount - i - 1) * sizeof(Move));
             list->badCaptureCount--;
             return;
         }
@@ -90,16 +94,21 @@ void removeDeferredMove(MoveList* list, Move move)
 Bitboard getOfficerTargets(int square, int code, Bitboard occupancy)
 {
     switch (pieceType(code)) {
-    case ROOK: return getRookAttacks(square, occupancy);
-    case BISHOP: return getBishopAttacks(square, occupancy);
-    case KNIGHT: return getKnightAttacks(square);
-    default: return getQueenAttacks(square, occupancy);
+    case ROOK:
+        return getRookAttacks(square, occupancy);
+    case BISHOP:
+        return getBishopAttacks(square, occupancy);
+    case KNIGHT:
+        return getKnightAttacks(square);
+    default:
+        return getQueenAttacks(square, occupancy);
     }
 }
 
 // The four promotions of a pawn onto one square, in the order queen, rook,
 // bishop, knight, each with its value from valueOf.
-template <typename ValueOf> void appendPromotions(MoveList* list, int from, int to, ValueOf valueOf)
+template <typename ValueOf>
+void appendPromotions(MoveList* list, int from, int to, ValueOf valueOf)
 {
     static const int promotionPieces[4] = {QUEEN, ROOK, BISHOP, KNIGHT};
     for (int piece : promotionPieces) {
@@ -134,7 +143,8 @@ void generateCaptureStage(MoveList* list, bool recordTargets)
     const int hashFrom = getFromSquare(list->hashMove);
     const Bitboard hashToMask = squareMask[getToSquare(list->hashMove)];
     const Bitboard opponents = p->piecesOfColor[o];
-    const Bitboard pawnTargets = opponents | (p->enPassantSquare >= 0 ? squareMask[p->enPassantSquare] : 0);
+    const Bitboard pawnTargets =
+        opponents | (p->enPassantSquare >= 0 ? squareMask[p->enPassantSquare] : 0);
     const Bitboard pawns = p->piecesOfCode[pawnCode];
     const Bitboard seventh = relativeRank(c, 6);
     int from;
@@ -174,7 +184,8 @@ void generateCaptureStage(MoveList* list, bool recordTargets)
     const Bitboard kings = p->piecesOfCode[KING | c];
     Bitboard officers = p->piecesOfColor[c] & ~pawns & ~kings;
     while ((from = popHighestSquare(&officers)) >= 0)
-        addPieceTargets(list, from, getOfficerTargets(from, p->board[from], p->occupied), recordTargets);
+        addPieceTargets(list, from, getOfficerTargets(from, p->board[from], p->occupied),
+                        recordTargets);
 
     // 4. The king, with its castling targets while the side may castle.
     Bitboard kingSquares = kings;
@@ -263,11 +274,15 @@ void addPromotions(MoveList* list, int from, Bitboard targets)
     while ((to = popHighestSquare(&targets)) >= 0) {
         const int victim = 6 * captureOrderKey[board[to]];
         // The queen promotion into the stage.
-        insertByBisection(list, packMoveWithValue(from, to, QUEEN, promotionOrderValue[QUEEN] + victim));
+        insertByBisection(list,
+                          packMoveWithValue(from, to, QUEEN, promotionOrderValue[QUEEN] + victim));
         // The underpromotions into the deferred area: rook, bishop, knight.
-        appendDeferredMove(list, packMoveWithValue(from, to, ROOK, promotionOrderValue[ROOK] + victim));
-        appendDeferredMove(list, packMoveWithValue(from, to, BISHOP, promotionOrderValue[BISHOP] + victim));
-        appendDeferredMove(list, packMoveWithValue(from, to, KNIGHT, promotionOrderValue[KNIGHT] + victim));
+        appendDeferredMove(list,
+                           packMoveWithValue(from, to, ROOK, promotionOrderValue[ROOK] + victim));
+        appendDeferredMove(
+            list, packMoveWithValue(from, to, BISHOP, promotionOrderValue[BISHOP] + victim));
+        appendDeferredMove(
+            list, packMoveWithValue(from, to, KNIGHT, promotionOrderValue[KNIGHT] + victim));
     }
 }
 
@@ -290,7 +305,8 @@ void generateQuietMoves(MoveList* list)
     // arrive here as king moves.
     for (int i = 0; i < list->targetSetCount; i++) {
         const int from = list->targetSets[i].square;
-        const Bitboard moves = withoutTriedKillers(&tried, from, list->targetSets[i].targets & empty);
+        const Bitboard moves =
+            withoutTriedKillers(&tried, from, list->targetSets[i].targets & empty);
         // The order of getSquareList: 16-square groups from the bottom,
         // each highest square first.
         for (int group = 0; group < 4; group++) {
@@ -319,7 +335,7 @@ void generateCheckingMoves(MoveList* list, bool includeCaptures)
     list->next = 0;
     list->count = 0;
     if (!p->piecesOfCode[KING | o])
-        return;  // no king to check
+        return; // no king to check
     const int k = p->kingSquare[o];
 
     // 3. The squares a checking move may go to.
@@ -354,7 +370,8 @@ void generateCheckingMoves(MoveList* list, bool includeCaptures)
                 discovered = true;
             }
         } else if (testSquare(bishopLines, s)) {
-            const Bitboard behind = getBishopAttacks(s, occupied) & beyondMask[s][k] & bishopsAndQueens;
+            const Bitboard behind =
+                getBishopAttacks(s, occupied) & beyondMask[s][k] & bishopsAndQueens;
             if (behind) {
                 checks = u & ~betweenMask[k][highestSquare(behind)];
                 discovered = true;
@@ -366,12 +383,23 @@ void generateCheckingMoves(MoveList* list, bool includeCaptures)
         // already be checking: that position cannot arise.)
         if (!discovered) {
             switch (pieceType(piece)) {
-            case ROOK: checks = u & rookLines; break;
-            case BISHOP: checks = u & bishopLines; break;
-            case QUEEN: checks = u & (rookLines | bishopLines); break;
-            case KNIGHT: checks = u & knightChecks; break;
-            case PAWN: checks = u & pawnChecks; break;
-            default: break;
+            case ROOK:
+                checks = u & rookLines;
+                break;
+            case BISHOP:
+                checks = u & bishopLines;
+                break;
+            case QUEEN:
+                checks = u & (rookLines | bishopLines);
+                break;
+            case KNIGHT:
+                checks = u & knightChecks;
+                break;
+            case PAWN:
+                checks = u & pawnChecks;
+                break;
+            default:
+                break;
             }
         }
 
@@ -427,7 +455,8 @@ void generateEvasions(MoveList* list)
         if (getAttackers(p, to, o, withoutKing))
             continue;
         const Move move = packMove(king, to, 0);
-        const int value = p->board[to] ? 6 * captureOrderKey[p->board[to]] - 6 : quietValue(list, move);
+        const int value =
+            p->board[to] ? 6 * captureOrderKey[p->board[to]] - 6 : quietValue(list, move);
         appendStageMove(list, move | ((Move)(uint16_t)value << 16));
     }
 
@@ -444,7 +473,9 @@ void generateEvasions(MoveList* list)
         while ((from = popHighestSquare(&capturers)) >= 0) {
             const int mover = p->board[from];
             if (pieceType(mover) == PAWN && testSquare(seventh, from)) {
-                appendPromotions(list, from, l, [&](Move, int piece) { return promotionOrderValue[piece] + victimKey; });
+                appendPromotions(list, from, l, [&](Move, int piece) {
+                    return promotionOrderValue[piece] + victimKey;
+                });
                 continue;
             }
             const Move move = packMove(from, l, 0);
@@ -460,7 +491,8 @@ void generateEvasions(MoveList* list)
             Bitboard takers = pieceAttacks[WHITE_PAWN | o][ep] & p->piecesOfCode[WHITE_PAWN | c];
             while ((from = popHighestSquare(&takers)) >= 0)
                 appendStageMove(list, packMoveWithValue(from, ep, 0, pieceValue[WHITE_PAWN]));
-        } else if (pieceType(victim) == ROOK || pieceType(victim) == BISHOP || pieceType(victim) == QUEEN) {
+        } else if (pieceType(victim) == ROOK || pieceType(victim) == BISHOP ||
+                   pieceType(victim) == QUEEN) {
             // 6. Interpositions on the squares between a sliding checker and the king.
             Bitboard between = betweenMask[l][king];
             int square;
@@ -510,8 +542,8 @@ void generatePawnPushesToSeventh(MoveList* list)
     // hash move and the killers the killer stage returned.
     TriedKillers tried;
     noteTriedKillers(list, &tried);
-    Bitboard pushers = p->piecesOfCode[WHITE_PAWN | c] & relativeRank(c, 5) &
-                       pawnStepBack(c, ~p->occupied);
+    Bitboard pushers =
+        p->piecesOfCode[WHITE_PAWN | c] & relativeRank(c, 5) & pawnStepBack(c, ~p->occupied);
     int from;
     while ((from = popHighestSquare(&pushers)) >= 0) {
         const int to = c == WHITE ? from + 8 : from - 8;

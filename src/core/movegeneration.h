@@ -18,7 +18,7 @@
 
 struct Position;
 
-constexpr int QUIET_MOVE_BASE = -24000;   // history value + this = quiet ordering value
+constexpr int QUIET_MOVE_BASE = -24000; // history value + this = quiet ordering value
 constexpr int LOSING_EVASION_PENALTY = 28000;
 constexpr int HASH_EVASION_VALUE = 32000;
 

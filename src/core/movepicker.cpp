@@ -13,8 +13,8 @@ int initialiseMoveGeneration()
     // Pawn 1, knight 2, bishop 3, rook 4, queen 5, king 6, nothing 0.
     static const int orderKey[16] = {0, 0, 0, 0, 6, 6, 4, 4, 2, 2, 3, 3, 1, 1, 5, 5};
     // Queen first of all; rook, bishop, knight after every quiet move.
-    static const int promotionValue[16] = {0, 0, 0, 0, 0, 0, -27996, -27996,
-                                           -27998, -27998, -27997, -27997, 0, 0, 4000, 4000};
+    static const int promotionValue[16] = {0,      0,      0,      0,      0, 0, -27996, -27996,
+                                           -27998, -27998, -27997, -27997, 0, 0, 4000,   4000};
 
     for (int i = 0; i < 16; i++) {
         captureOrderKey[i] = orderKey[i];
@@ -83,15 +83,33 @@ void pickBadCaptures(MoveList* list)
 void enterStage(MoveList* list, int stage)
 {
     switch (stage) {
-    case stageCaptures: generateCaptures(list); break;
-    case stageQuiescenceCaptures: generateQuiescenceCaptures(list); break;
-    case stageKillerMoves: pickKillerMoves(list); break;
-    case stageQuietMoves: generateQuietMoves(list); break;
-    case stageBadCaptures: pickBadCaptures(list); break;
-    case stageEvasions: generateEvasions(list); break;
-    case stageCheckingMoves: generateCheckingMoves(list, true); break;
-    case stageSafeQuietChecks: generateCheckingMoves(list, false); break;
-    case stagePawnPushesToSeventh: generatePawnPushesToSeventh(list); break;
+    case stageCaptures:
+        generateCaptures(list);
+        break;
+    case stageQuiescenceCaptures:
+        generateQuiescenceCaptures(list);
+        break;
+    case stageKillerMoves:
+        pickKillerMoves(list);
+        break;
+    case stageQuietMoves:
+        generateQuietMoves(list);
+        break;
+    case stageBadCaptures:
+        pickBadCaptures(list);
+        break;
+    case stageEvasions:
+        generateEvasions(list);
+        break;
+    case stageCheckingMoves:
+        generateCheckingMoves(list, true);
+        break;
+    case stageSafeQuietChecks:
+        generateCheckingMoves(list, false);
+        break;
+    case stagePawnPushesToSeventh:
+        generatePawnPushesToSeventh(list);
+        break;
     default:
         // stageEnd (and a hash-move stage after the start): nothing left.
         list->next = 0;

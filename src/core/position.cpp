@@ -334,7 +334,8 @@ void buildMaterialCodeTable()
             for (int n = 0; n <= 10; n++)
                 for (int p = 0; p <= 8; p++)
                     materialCodeTable[q + 16 * r + 256 * n + 4096 * p] =
-                        smaller(q, 1) + 2 * smaller(r, 3) + 32 * smaller(n, 3) + 128 * smaller(p, 3);
+                        smaller(q, 1) + 2 * smaller(r, 3) + 32 * smaller(n, 3) +
+                        128 * smaller(p, 3);
 }
 
 // Square-bonus vectors by file or rank index 0..7.
@@ -347,10 +348,7 @@ static const int queenRankVector[8] = {-1, 0, 0, 0, 0, 0, 0, -1};
 static const int kingFileVector[8] = {3, 4, 2, 0, 0, 2, 4, 3};
 static const int kingRankVector[8] = {1, 0, -2, -3, -4, -5, -6, -7};
 
-static bool isOnLongDiagonal(int s)
-{
-    return fileOf(s) == rankOf(s) || fileOf(s) + rankOf(s) == 7;
-}
+static bool isOnLongDiagonal(int s) { return fileOf(s) == rankOf(s) || fileOf(s) + rankOf(s) == 7; }
 
 void buildPieceSquareTable(const PieceValues* values)
 {
@@ -374,8 +372,8 @@ void buildPieceSquareTable(const PieceValues* values)
         pieceSquareTable[WHITE_PAWN][s] = packScore(opening, endgame);
 
         // 2. Knight: the centre and forward ranks; the far corners are traps.
-        opening = values->knightOpening +
-                  5 * (knightVector[f] + knightVector[r] + knightRankVector[r]);
+        opening =
+            values->knightOpening + 5 * (knightVector[f] + knightVector[r] + knightRankVector[r]);
         endgame = values->knightEndgame + 5 * (knightVector[f] + knightVector[r]);
         if (s == A8 || s == H8)
             opening -= 100;
@@ -455,10 +453,10 @@ static bool isEnPassantSquarePlausible(const Position* p)
     if (ep < 0 || ep > 63)
         return false;
     if (p->activeColor == WHITE)
-        return rankOf(ep) == 5 && p->board[ep - 8] == BLACK_PAWN &&
-               p->board[ep] == NO_PIECE && p->board[ep + 8] == NO_PIECE;
-    return rankOf(ep) == 2 && p->board[ep + 8] == WHITE_PAWN &&
-           p->board[ep] == NO_PIECE && p->board[ep - 8] == NO_PIECE;
+        return rankOf(ep) == 5 && p->board[ep - 8] == BLACK_PAWN && p->board[ep] == NO_PIECE &&
+               p->board[ep + 8] == NO_PIECE;
+    return rankOf(ep) == 2 && p->board[ep + 8] == WHITE_PAWN && p->board[ep] == NO_PIECE &&
+           p->board[ep - 8] == NO_PIECE;
 }
 
 void derivePositionData(Position* p)

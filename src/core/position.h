@@ -8,22 +8,22 @@
 // The board twice over (piece codes by square and bitboards) together with
 // every field that making a move keeps up to date.
 struct Position {
-    int32_t board[64];          // piece code on each square, 0 = empty
-    int32_t activeColor;        // 0 white, 1 black to move
-    uint8_t castlingRights;     // 1 white O-O, 2 white O-O-O, 4 black O-O, 8 black O-O-O
-    int32_t enPassantSquare;    // square passed by a double step, -1 = none
-    int32_t moveNumber;         // full-move number as read from FEN
-    int32_t halfMoveClock;      // plies since the last capture, pawn move or castling
+    int32_t board[64];       // piece code on each square, 0 = empty
+    int32_t activeColor;     // 0 white, 1 black to move
+    uint8_t castlingRights;  // 1 white O-O, 2 white O-O-O, 4 black O-O, 8 black O-O-O
+    int32_t enPassantSquare; // square passed by a double step, -1 = none
+    int32_t moveNumber;      // full-move number as read from FEN
+    int32_t halfMoveClock;   // plies since the last capture, pawn move or castling
     Bitboard occupied;
     Bitboard piecesOfColor[2];
-    Bitboard piecesOfCode[16];  // entries 0 to 3 stay empty
+    Bitboard piecesOfCode[16]; // entries 0 to 3 stay empty
     int32_t kingSquare[2];
-    int32_t pieceCount[2];      // king and pawns included
+    int32_t pieceCount[2]; // king and pawns included
     int32_t pawnCount[2];
     MaterialSignature materialSignature;
-    int32_t materialWeight;     // 24 with the full set of pieces
-    int32_t phase;              // 0 full material .. 256 no piece left
-    PackedScore balance;        // white-relative sum of the piece-square values
+    int32_t materialWeight; // 24 with the full set of pieces
+    int32_t phase;          // 0 full material .. 256 no piece left
+    PackedScore balance;    // white-relative sum of the piece-square values
     uint64_t hashValue;
     uint64_t pawnKey;
 };

@@ -17,4 +17,3 @@ int getExchangeValue(Position* position, Move move);
 // sets and changes the occupancy, the en-passant square and the piece on the
 // target square without restoring them.
 int evaluateExchangeStep(Position* position, Move move, Bitboard* attackers, int floor);
-

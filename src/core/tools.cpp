@@ -60,7 +60,6 @@ char* copyUntilDelimiter(const char* text, const char* delimiters)
     return copy;
 }
 
-
 void wrapText(char* text, unsigned column)
 {
     size_t length = strlen(text);
@@ -169,10 +168,7 @@ StringBuffer* initStringFromRange(StringBuffer* buffer, const char* first, const
     return buffer;
 }
 
-int64_t readDecimal(const char* text)
-{
-    return (int64_t)strtoll(text, nullptr, 10);
-}
+int64_t readDecimal(const char* text) { return (int64_t)strtoll(text, nullptr, 10); }
 
 const char* findWord(const char* text, const char* word)
 {

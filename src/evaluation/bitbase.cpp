@@ -19,8 +19,8 @@ bool isKingPawnEnding(const Position* position)
         Bitboard pawns = position->piecesOfCode[PAWN | colour];
         Bitboard king = position->piecesOfCode[KING | colour];
         // The king and nothing but at most one pawn, standing where pawns can.
-        if (!king || (position->piecesOfColor[colour] & ~pawns) != king || countSquares(pawns) > 1 ||
-            (pawns & (rankMask[0] | rankMask[7])))
+        if (!king || (position->piecesOfColor[colour] & ~pawns) != king ||
+            countSquares(pawns) > 1 || (pawns & (rankMask[0] | rankMask[7])))
             return false;
     }
     return true;
@@ -66,9 +66,12 @@ int probeKingPawnBitbase(const Position* position)
     if (!isKingPawnEnding(position))
         return 800;
     switch (readKingPawnEntry(getKingPawnBitbaseIndex(position))) {
-    case KING_PAWN_DRAW: return 0;
-    case KING_PAWN_WIN: return 800;
-    default: return -800;
+    case KING_PAWN_DRAW:
+        return 0;
+    case KING_PAWN_WIN:
+        return 800;
+    default:
+        return -800;
     }
 }
 
@@ -89,8 +92,8 @@ int getWeakKingPenalty(const Position* position, int weakColour)
     // piece) the corner the bishops can cover.
     int corner = cornerTable[weakKing];
     Bitboard bishops = position->piecesOfCode[BISHOP | strongColour];
-    if (!position->piecesOfCode[ROOK | strongColour] && !position->piecesOfCode[QUEEN | strongColour] &&
-        bishops) {
+    if (!position->piecesOfCode[ROOK | strongColour] &&
+        !position->piecesOfCode[QUEEN | strongColour] && bishops) {
         if (!(bishops & ~darkSquares))
             corner = cornerTableDark[weakKing];
         else if (!(bishops & ~lightSquares))

@@ -12,7 +12,7 @@ struct Position;
 // Two bits per placement, seen with the side to move as white:
 // [other pawn slot 49][mover's pawn slot 49][other king 64][mover's king on
 // files a-d 32]; pawn slot = square - 8, square 56 (slot 48) for no pawn.
-constexpr int KING_PAWN_BITBASE_WORDS = 153664;  // 1,229,312 bytes
+constexpr int KING_PAWN_BITBASE_WORDS = 153664; // 1,229,312 bytes
 constexpr int KING_PAWN_NO_PAWN = 56;
 
 // Entry values: 0 draw (also for placements that cannot occur), 1 the side to

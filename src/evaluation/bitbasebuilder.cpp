@@ -35,9 +35,9 @@ typedef uint64_t SquareSet;
 struct Geometry {
     SquareSet kingSteps[64];
     SquareSet knightSteps[64];
-    SquareSet pawnHits[2][64];  // squares a pawn of the colour attacks
-    SquareSet between[64][64];  // squares strictly between two aligned squares
-    uint8_t aligned[64][64];    // 1 on a rank or file, 2 on a diagonal, 0 otherwise
+    SquareSet pawnHits[2][64]; // squares a pawn of the colour attacks
+    SquareSet between[64][64]; // squares strictly between two aligned squares
+    uint8_t aligned[64][64];   // 1 on a rank or file, 2 on a diagonal, 0 otherwise
     // Rays: the squares in each of eight directions, nearest first.
     int8_t ray[64][8][8];
     int8_t rayLength[64][8];
@@ -47,7 +47,7 @@ Geometry geometry;
 std::once_flag geometryBuilt;
 
 const int directionFile[8] = {1, -1, 0, 0, 1, 1, -1, -1};
-const int directionRank[8] = {0, 0, 1, -1, 1, -1, 1, -1};  // 0-3 straight, 4-7 diagonal
+const int directionRank[8] = {0, 0, 1, -1, 1, -1, 1, -1}; // 0-3 straight, 4-7 diagonal
 
 SquareSet bit(int square) { return (SquareSet)1 << square; }
 int fileAt(int square) { return square & 7; }
@@ -100,7 +100,7 @@ struct Men {
     int king[2];
     int square[2];
     int kind[2];
-    int enPassant;  // square passed by the pawn that just made a double step, or -1
+    int enPassant; // square passed by the pawn that just made a double step, or -1
 };
 
 SquareSet getOccupancy(const Men& m)
@@ -116,12 +116,18 @@ bool doesManHit(int kind, int colour, int from, int target, SquareSet occupied)
 {
     const Geometry& g = geometry;
     switch (kind) {
-    case ENDING_PAWN: return (g.pawnHits[colour][from] & bit(target)) != 0;
-    case ENDING_KNIGHT: return (g.knightSteps[from] & bit(target)) != 0;
-    case ENDING_BISHOP: return g.aligned[from][target] == 2 && !(g.between[from][target] & occupied);
-    case ENDING_ROOK: return g.aligned[from][target] == 1 && !(g.between[from][target] & occupied);
-    case ENDING_QUEEN: return g.aligned[from][target] != 0 && !(g.between[from][target] & occupied);
-    default: return false;
+    case ENDING_PAWN:
+        return (g.pawnHits[colour][from] & bit(target)) != 0;
+    case ENDING_KNIGHT:
+        return (g.knightSteps[from] & bit(target)) != 0;
+    case ENDING_BISHOP:
+        return g.aligned[from][target] == 2 && !(g.between[from][target] & occupied);
+    case ENDING_ROOK:
+        return g.aligned[from][target] == 1 && !(g.between[from][target] & occupied);
+    case ENDING_QUEEN:
+        return g.aligned[from][target] != 0 && !(g.between[from][target] & occupied);
+    default:
+        return false;
     }
 }
 
@@ -129,7 +135,8 @@ bool isAttackedBy(const Men& m, int target, int colour, SquareSet occupied)
 {
     if (geometry.kingSteps[m.king[colour]] & bit(target))
         return true;
-    return m.square[colour] >= 0 && doesManHit(m.kind[colour], colour, m.square[colour], target, occupied);
+    return m.square[colour] >= 0 &&
+           doesManHit(m.kind[colour], colour, m.square[colour], target, occupied);
 }
 
 bool isInCheck(const Men& m)
@@ -170,7 +177,9 @@ void canonicalise(Men* m)
         }
         m->enPassant = c.enPassant < 0 ? -1 : c.enPassant ^ 56;
     }
-    int lead = m->kind[0] == ENDING_PAWN ? m->square[0] : m->kind[1] == ENDING_PAWN ? m->square[1] : m->king[0];
+    int lead = m->kind[0] == ENDING_PAWN   ? m->square[0]
+               : m->kind[1] == ENDING_PAWN ? m->square[1]
+                                           : m->king[0];
     if (fileAt(lead) >= 4) {
         m->king[0] ^= 7;
         m->king[1] ^= 7;
@@ -188,7 +197,7 @@ int getHalfIndex(int square) { return rankAt(square) * 4 + fileAt(square); }
 struct Table {
     int whiteKind, blackKind;
     bool hasPawn;
-    int kingSize, whiteSize, blackSize;  // dimensions: 32 for a half-board square, 64, or 1
+    int kingSize, whiteSize, blackSize; // dimensions: 32 for a half-board square, 64, or 1
     std::vector<uint8_t> values;
 
     uint32_t indexOf(const Men& m) const
@@ -205,7 +214,7 @@ struct Table {
 };
 
 struct Solution {
-    Table tables[6][6];  // [white kind][black kind], white kind >= black kind
+    Table tables[6][6]; // [white kind][black kind], white kind >= black kind
 };
 
 void setUpTable(Table* t, int whiteKind, int blackKind)
@@ -229,7 +238,7 @@ int lookUp(const Solution* s, Men m)
     canonicalise(&m);
     const Table& t = s->tables[m.kind[0]][m.kind[1]];
     if (t.values.empty())
-        return ENDING_DRAW;  // kings alone
+        return ENDING_DRAW; // kings alone
     return t.values[t.indexOf(m)];
 }
 
@@ -278,7 +287,8 @@ void forEachPieceTarget(int kind, int from, SquareSet occupied, Visit&& visit)
 // Calls visit(child, inside) for every legal move of the side to move;
 // inside is true for a move of a king or piece that takes nothing, which
 // stays in the same slice.
-template <int Side, typename Visit> void forEachMove(const Men& m, Visit&& visit)
+template <int Side, typename Visit>
+void forEachMove(const Men& m, Visit&& visit)
 {
     constexpr int Other = 1 - Side;
     const Geometry& g = geometry;
@@ -362,7 +372,8 @@ template <int Side, typename Visit> void forEachMove(const Men& m, Visit&& visit
     forEachPieceTarget(kind, from, occupied, moveTo);
 }
 
-template <typename Visit> void forEachLegalMove(const Men& m, Visit&& visit)
+template <typename Visit>
+void forEachLegalMove(const Men& m, Visit&& visit)
 {
     if (m.side == 0)
         forEachMove<0>(m, visit);
@@ -373,7 +384,8 @@ template <typename Visit> void forEachLegalMove(const Men& m, Visit&& visit)
 // Calls visit(before) for every placement from which a king or piece move
 // that takes nothing leads to m (the side that made it is the one not to
 // move in m); the placements are legal.
-template <int Mover, typename Visit> void forEachUnmove(const Men& m, Visit&& visit)
+template <int Mover, typename Visit>
+void forEachUnmove(const Men& m, Visit&& visit)
 {
     const Geometry& g = geometry;
     SquareSet occupied = getOccupancy(m);
@@ -432,8 +444,8 @@ int getResultAfterDoubleStep(const Solution* s, const Men& m)
 
 // Working state of one table's analysis.
 struct Work {
-    std::vector<uint8_t> movesLeft;  // king and piece moves not yet known to lose
-    std::vector<uint8_t> escapes;    // 1: a capture or pawn move holds at least a draw
+    std::vector<uint8_t> movesLeft; // king and piece moves not yet known to lose
+    std::vector<uint8_t> escapes;   // 1: a capture or pawn move holds at least a draw
 };
 
 // Calls visit(men) for every canonical placement of a slice: the pawns fixed
@@ -609,7 +621,9 @@ EndingSolution* solveKingPawnEndings(int threads)
     std::call_once(geometryBuilt, buildGeometry);
     EndingSolution* result = new EndingSolution;
     Solution* s = &result->solution;
-    auto solve = [s](int whiteKind, int blackKind) { return [=]() { solveTable(s, whiteKind, blackKind); }; };
+    auto solve = [s](int whiteKind, int blackKind) {
+        return [=]() { solveTable(s, whiteKind, blackKind); };
+    };
     // 1. One piece against a bare king. Each group below reaches by a capture
     // or a promotion only tables of the groups before it, so a group's tables
     // run side by side once those are solved.
@@ -670,7 +684,8 @@ EndingSolution* loadEndingSolution(const char* path)
         return nullptr;
     EndingSolution* result = new EndingSolution;
     char tag[sizeof solutionFileTag];
-    bool ok = std::fread(tag, sizeof tag, 1, in) == 1 && std::memcmp(tag, solutionFileTag, sizeof tag) == 0;
+    bool ok = std::fread(tag, sizeof tag, 1, in) == 1 &&
+              std::memcmp(tag, solutionFileTag, sizeof tag) == 0;
     for (int w = 0; w < 6 && ok; w++)
         for (int b = 0; b < 6 && ok; b++) {
             Table* t = &result->solution.tables[w][b];
@@ -726,7 +741,9 @@ void writeKingPawnBitbase(const EndingSolution* solution, uint64_t* table)
                 for (int wk = 0; wk < 64; wk++) {
                     if (fileAt(wk) >= 4)
                         continue;
-                    EndingPlacement p = {0, {wk, bk}, {whiteSlot + 8, blackSlot + 8},
+                    EndingPlacement p = {0,
+                                         {wk, bk},
+                                         {whiteSlot + 8, blackSlot + 8},
                                          {whiteSlot == 48 ? ENDING_NONE : ENDING_PAWN,
                                           blackSlot == 48 ? ENDING_NONE : ENDING_PAWN}};
                     uint64_t entry = (uint64_t)getEndingResult(solution, &p);

@@ -10,7 +10,14 @@
 
 // Kinds of the extra man of a side, in the order that decides which colour
 // plays white in a stored table (the higher kind).
-enum EndingMan { ENDING_NONE, ENDING_PAWN, ENDING_KNIGHT, ENDING_BISHOP, ENDING_ROOK, ENDING_QUEEN };
+enum EndingMan {
+    ENDING_NONE,
+    ENDING_PAWN,
+    ENDING_KNIGHT,
+    ENDING_BISHOP,
+    ENDING_ROOK,
+    ENDING_QUEEN
+};
 
 // Results for the side to move.
 constexpr int ENDING_DRAW = 0;

@@ -13,7 +13,7 @@
 #include "evaluation/pawns.h"
 #include "evaluation/pieces.h"
 
-#define S(op, eg) ((op) + (eg) * 65536)
+#define S(op, eg) ((op) + (eg)*65536)
 
 const PackedScore tempoBonus[2] = {S(20, 10), -S(20, 10)};
 
@@ -56,10 +56,7 @@ bool isKingShutIn(const Position* position, const EvaluationState* state, int co
 
 // A set-up position may hold more than sixteen men of a colour; the weight
 // index stops at the last entry.
-static inline int getSpaceWeight(int men)
-{
-    return spaceWeight[men < 16 ? men : 16];
-}
+static inline int getSpaceWeight(int men) { return spaceWeight[men < 16 ? men : 16]; }
 
 PackedScore getHalfBoardValue(const Position* position, const EvaluationState* state)
 {
@@ -110,7 +107,8 @@ void evaluatePositionalTerms(const Position* position, EvaluationState* state)
 
     // f. Minor-piece and rook attacks join the attack sets.
     for (int c = WHITE; c <= BLACK; c++)
-        state->attacks[c] |= state->knightAttacks[c] | state->bishopAttacks[c] | state->rookAttacks[c];
+        state->attacks[c] |=
+            state->knightAttacks[c] | state->bishopAttacks[c] | state->rookAttacks[c];
 
     // g. King safety, white king first; both feed the largest threat per colour.
     const int whiteDanger = evaluateKingSafety(position, state, WHITE);
@@ -173,7 +171,8 @@ PackedScore getMaterialAdjustment(const Position* position)
     const int whiteRooks = getPieceCount(position, WHITE_ROOK);
     const int blackRooks = getPieceCount(position, BLACK_ROOK);
     value += (whitePawns * getPieceCount(position, WHITE_KNIGHT) -
-              blackPawns * getPieceCount(position, BLACK_KNIGHT)) * knightPawnBonus;
+              blackPawns * getPieceCount(position, BLACK_KNIGHT)) *
+             knightPawnBonus;
     value -= (whitePawns * whiteRooks - blackPawns * blackRooks) * rookPawnPenalty;
 
     // Redundant major pieces.
@@ -264,7 +263,4 @@ int evaluatePosition(const Position* position, EvaluationState* state, PawnHashE
     return finishEvaluation(position, state);
 }
 
-int evaluateMaterial(const Position* position)
-{
-    return blendForSideToMove(position, 0);
-}
+int evaluateMaterial(const Position* position) { return blendForSideToMove(position, 0); }

@@ -13,12 +13,12 @@ struct EvalHashEntry;
 // Scratch record of one evaluation; every pair is indexed (white, black).
 // All scores are accumulated white-relative in value.
 struct EvaluationState {
-    Bitboard frontSpan[2];             // the pawns and every square in front of them
-    Bitboard rearSpan[2];              // squares behind the pawns on their files
-    Bitboard pawnAttackReach[2];       // attacked now or after one safe advance (cached)
-    Bitboard pawnAttacks[2];           // squares the pawns attack (cached)
-    Bitboard doubledPawns[2];          // pawns with an own pawn in front on the file
-    Bitboard passedPawns[2];           // (cached)
+    Bitboard frontSpan[2];       // the pawns and every square in front of them
+    Bitboard rearSpan[2];        // squares behind the pawns on their files
+    Bitboard pawnAttackReach[2]; // attacked now or after one safe advance (cached)
+    Bitboard pawnAttacks[2];     // squares the pawns attack (cached)
+    Bitboard doubledPawns[2];    // pawns with an own pawn in front on the file
+    Bitboard passedPawns[2];     // (cached)
     Bitboard candidatePawns[2];
     Bitboard supportedBlockedPawns[2]; // blocked deep, untouchable and pawn-defended
     uint8_t hasPassedCandidates[2];    // passed, candidate or supported blocked pawn (cached)
@@ -34,17 +34,17 @@ struct EvaluationState {
     Bitboard bishopAttacks[2];
     Bitboard rookAttacks[2];
     Bitboard queenAttacks[2];
-    Bitboard connectedPawns[2];        // pawns beside or defended by an own pawn
-    int32_t kingAttackers[2];          // by attacker: weight + 65536 x attacking pieces
-    int32_t kingAttackSquares[2];      // by attacker: enemy king neighbours attacked
-    int32_t threatCount[2];            // threats made by the colour
-    int32_t advancedPieces[2];         // pieces standing in the enemy half
-    int32_t pawnWeightOnLight[2];      // (cached)
-    int32_t pawnWeightOnDark[2];       // (cached)
-    uint8_t kingAttackable[2];         // the colour's king gets an attack evaluation
-    EvalHashEntry* evalHashTable;      // king-shelter cache of the calling thread
-    PackedScore value;                 // all non-material terms
-    int32_t maxThreat[2];              // by threatened colour: largest king or passer threat
+    Bitboard connectedPawns[2];   // pawns beside or defended by an own pawn
+    int32_t kingAttackers[2];     // by attacker: weight + 65536 x attacking pieces
+    int32_t kingAttackSquares[2]; // by attacker: enemy king neighbours attacked
+    int32_t threatCount[2];       // threats made by the colour
+    int32_t advancedPieces[2];    // pieces standing in the enemy half
+    int32_t pawnWeightOnLight[2]; // (cached)
+    int32_t pawnWeightOnDark[2];  // (cached)
+    uint8_t kingAttackable[2];    // the colour's king gets an attack evaluation
+    EvalHashEntry* evalHashTable; // king-shelter cache of the calling thread
+    PackedScore value;            // all non-material terms
+    int32_t maxThreat[2];         // by threatened colour: largest king or passer threat
 };
 
 // The evaluation's settings that may change between searches.
@@ -72,8 +72,8 @@ extern const int32_t spaceWeight[17];
 // available one by one for a caller that needs them inline: maxThreat := 0
 // and evalHashTable set, evaluatePawnStage (pawns.h), the king-and-pawn
 // bitbase draw (bitbase.h), evaluatePositionalTerms, finishEvaluation.
-int evaluatePosition(const Position* position, EvaluationState* state,
-                     PawnHashEntry* pawnHashTable, EvalHashEntry* evalHashTable);
+int evaluatePosition(const Position* position, EvaluationState* state, PawnHashEntry* pawnHashTable,
+                     EvalHashEntry* evalHashTable);
 
 // Material terms, scaling and blend only, for the side to move.
 int evaluateMaterial(const Position* position);

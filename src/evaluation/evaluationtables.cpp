@@ -36,25 +36,16 @@ PackedScore attackValue[16][16];
 
 // Square tables as they read on a diagram: rank 8 first.
 static const int32_t pawnSquareWeightText[8][8] = {
-    {0, 0, 0, 0, 0, 0, 0, 0},
-    {1, 1, 2, 2, 2, 2, 1, 1},
-    {1, 2, 3, 3, 3, 3, 2, 1},
-    {1, 2, 3, 5, 5, 3, 2, 1},
-    {1, 2, 3, 5, 5, 3, 2, 1},
-    {1, 2, 3, 3, 3, 3, 2, 1},
-    {1, 1, 2, 2, 2, 2, 1, 1},
-    {0, 0, 0, 0, 0, 0, 0, 0},
+    {0, 0, 0, 0, 0, 0, 0, 0}, {1, 1, 2, 2, 2, 2, 1, 1}, {1, 2, 3, 3, 3, 3, 2, 1},
+    {1, 2, 3, 5, 5, 3, 2, 1}, {1, 2, 3, 5, 5, 3, 2, 1}, {1, 2, 3, 3, 3, 3, 2, 1},
+    {1, 1, 2, 2, 2, 2, 1, 1}, {0, 0, 0, 0, 0, 0, 0, 0},
 };
 
 static const int32_t kingSquareExposureText[8][8] = {
-    {15, 15, 15, 15, 15, 15, 15, 15},
-    {15, 15, 15, 15, 15, 15, 15, 15},
-    {15, 15, 15, 15, 15, 15, 15, 15},
-    {15, 15, 15, 15, 15, 15, 15, 15},
-    {15, 15, 15, 15, 15, 15, 15, 15},
-    {7, 10, 12, 12, 12, 12, 10, 7},
-    {2, 2, 4, 8, 8, 4, 2, 2},
-    {2, 0, 2, 5, 5, 2, 0, 2},
+    {15, 15, 15, 15, 15, 15, 15, 15}, {15, 15, 15, 15, 15, 15, 15, 15},
+    {15, 15, 15, 15, 15, 15, 15, 15}, {15, 15, 15, 15, 15, 15, 15, 15},
+    {15, 15, 15, 15, 15, 15, 15, 15}, {7, 10, 12, 12, 12, 12, 10, 7},
+    {2, 2, 4, 8, 8, 4, 2, 2},         {2, 0, 2, 5, 5, 2, 0, 2},
 };
 
 // One white row entry of the line and attack tables.
@@ -66,31 +57,31 @@ struct PairEntry {
 };
 
 static const PairEntry lineTargetEntries[] = {
-    {WHITE_ROOK, WHITE_KING, 3, 5},     {WHITE_ROOK, WHITE_KNIGHT, 3, 5},
-    {WHITE_ROOK, BLACK_KNIGHT, 2, 5},   {WHITE_ROOK, WHITE_BISHOP, 3, 5},
-    {WHITE_ROOK, BLACK_BISHOP, 2, 5},   {WHITE_ROOK, BLACK_PAWN, 2, 5},
-    {WHITE_ROOK, BLACK_QUEEN, 10, 20},
-    {WHITE_BISHOP, WHITE_KING, 3, 5},   {WHITE_BISHOP, WHITE_ROOK, 3, 5},
-    {WHITE_BISHOP, BLACK_ROOK, 15, 25}, {WHITE_BISHOP, WHITE_KNIGHT, 3, 5},
-    {WHITE_BISHOP, BLACK_KNIGHT, 2, 5}, {WHITE_BISHOP, WHITE_PAWN, 3, 5},
-    {WHITE_BISHOP, BLACK_PAWN, 2, 5},   {WHITE_BISHOP, BLACK_QUEEN, 10, 20},
-    {WHITE_QUEEN, WHITE_KING, 2, 4},    {WHITE_QUEEN, WHITE_ROOK, 2, 4},
-    {WHITE_QUEEN, BLACK_ROOK, 2, 5},    {WHITE_QUEEN, WHITE_KNIGHT, 2, 4},
-    {WHITE_QUEEN, BLACK_KNIGHT, 2, 5},  {WHITE_QUEEN, WHITE_BISHOP, 2, 4},
-    {WHITE_QUEEN, BLACK_BISHOP, 2, 5},  {WHITE_QUEEN, WHITE_PAWN, 1, 2},
+    {WHITE_ROOK, WHITE_KING, 3, 5},      {WHITE_ROOK, WHITE_KNIGHT, 3, 5},
+    {WHITE_ROOK, BLACK_KNIGHT, 2, 5},    {WHITE_ROOK, WHITE_BISHOP, 3, 5},
+    {WHITE_ROOK, BLACK_BISHOP, 2, 5},    {WHITE_ROOK, BLACK_PAWN, 2, 5},
+    {WHITE_ROOK, BLACK_QUEEN, 10, 20},   {WHITE_BISHOP, WHITE_KING, 3, 5},
+    {WHITE_BISHOP, WHITE_ROOK, 3, 5},    {WHITE_BISHOP, BLACK_ROOK, 15, 25},
+    {WHITE_BISHOP, WHITE_KNIGHT, 3, 5},  {WHITE_BISHOP, BLACK_KNIGHT, 2, 5},
+    {WHITE_BISHOP, WHITE_PAWN, 3, 5},    {WHITE_BISHOP, BLACK_PAWN, 2, 5},
+    {WHITE_BISHOP, BLACK_QUEEN, 10, 20}, {WHITE_QUEEN, WHITE_KING, 2, 4},
+    {WHITE_QUEEN, WHITE_ROOK, 2, 4},     {WHITE_QUEEN, BLACK_ROOK, 2, 5},
+    {WHITE_QUEEN, WHITE_KNIGHT, 2, 4},   {WHITE_QUEEN, BLACK_KNIGHT, 2, 5},
+    {WHITE_QUEEN, WHITE_BISHOP, 2, 4},   {WHITE_QUEEN, BLACK_BISHOP, 2, 5},
+    {WHITE_QUEEN, WHITE_PAWN, 1, 2},
 };
 
 static const PairEntry attackEntries[] = {
-    {WHITE_ROOK, BLACK_KNIGHT, 4, 5},    {WHITE_ROOK, BLACK_BISHOP, 4, 5},
-    {WHITE_ROOK, BLACK_PAWN, 2, 3},      {WHITE_ROOK, BLACK_QUEEN, 8, 10},
-    {WHITE_KNIGHT, BLACK_ROOK, 8, 10},   {WHITE_KNIGHT, BLACK_BISHOP, 4, 5},
-    {WHITE_KNIGHT, BLACK_PAWN, 3, 4},    {WHITE_KNIGHT, BLACK_QUEEN, 8, 10},
-    {WHITE_BISHOP, BLACK_ROOK, 8, 10},   {WHITE_BISHOP, BLACK_KNIGHT, 5, 5},
-    {WHITE_BISHOP, BLACK_PAWN, 3, 4},    {WHITE_BISHOP, BLACK_QUEEN, 8, 10},
-    {WHITE_PAWN, BLACK_ROOK, -8, -10},   {WHITE_PAWN, BLACK_KNIGHT, -5, -7},
-    {WHITE_PAWN, BLACK_BISHOP, -5, -7},  {WHITE_PAWN, BLACK_QUEEN, -8, -10},
-    {WHITE_QUEEN, BLACK_ROOK, 2, 2},     {WHITE_QUEEN, BLACK_KNIGHT, 2, 2},
-    {WHITE_QUEEN, BLACK_BISHOP, 2, 2},   {WHITE_QUEEN, BLACK_PAWN, 1, 1},
+    {WHITE_ROOK, BLACK_KNIGHT, 4, 5},   {WHITE_ROOK, BLACK_BISHOP, 4, 5},
+    {WHITE_ROOK, BLACK_PAWN, 2, 3},     {WHITE_ROOK, BLACK_QUEEN, 8, 10},
+    {WHITE_KNIGHT, BLACK_ROOK, 8, 10},  {WHITE_KNIGHT, BLACK_BISHOP, 4, 5},
+    {WHITE_KNIGHT, BLACK_PAWN, 3, 4},   {WHITE_KNIGHT, BLACK_QUEEN, 8, 10},
+    {WHITE_BISHOP, BLACK_ROOK, 8, 10},  {WHITE_BISHOP, BLACK_KNIGHT, 5, 5},
+    {WHITE_BISHOP, BLACK_PAWN, 3, 4},   {WHITE_BISHOP, BLACK_QUEEN, 8, 10},
+    {WHITE_PAWN, BLACK_ROOK, -8, -10},  {WHITE_PAWN, BLACK_KNIGHT, -5, -7},
+    {WHITE_PAWN, BLACK_BISHOP, -5, -7}, {WHITE_PAWN, BLACK_QUEEN, -8, -10},
+    {WHITE_QUEEN, BLACK_ROOK, 2, 2},    {WHITE_QUEEN, BLACK_KNIGHT, 2, 2},
+    {WHITE_QUEEN, BLACK_BISHOP, 2, 2},  {WHITE_QUEEN, BLACK_PAWN, 1, 1},
 };
 
 // Squares of the files from first to last (clipped to the board) and of the
@@ -194,8 +185,7 @@ static void buildKingSafetyCurve()
 {
     kingSafetyCurve[0] = 0;
     for (int i = 1; i < 100; i++)
-        kingSafetyCurve[i] =
-            std::min(std::min(i * i * 16 / 100, kingSafetyCurve[i - 1] + 12), 500);
+        kingSafetyCurve[i] = std::min(std::min(i * i * 16 / 100, kingSafetyCurve[i - 1] + 12), 500);
 }
 
 static void buildWeakSquareZones()

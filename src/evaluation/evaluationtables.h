@@ -13,12 +13,12 @@
 // Masks (colour-indexed tables: white row first)
 // ---------------------------------------------------------------------------
 
-extern Bitboard frontRegion[2][64];      // files f-1..f+1, rank r and forward
-extern Bitboard supportRegion[2][64];    // files f-1, f+1, rank r and behind
-extern Bitboard pawnSquare[2][64];       // the square of the pawn for the king race
-extern Bitboard kingRankNeighbours[64];  // king neighbours on the same rank
-extern Bitboard adjacentFiles[64];       // files f-1 and f+1
-extern Bitboard innerCornerSquares[64];  // towards file c or f on the rank
+extern Bitboard frontRegion[2][64];     // files f-1..f+1, rank r and forward
+extern Bitboard supportRegion[2][64];   // files f-1, f+1, rank r and behind
+extern Bitboard pawnSquare[2][64];      // the square of the pawn for the king race
+extern Bitboard kingRankNeighbours[64]; // king neighbours on the same rank
+extern Bitboard adjacentFiles[64];      // files f-1 and f+1
+extern Bitboard innerCornerSquares[64]; // towards file c or f on the rank
 
 extern Bitboard centreFiles;
 extern Bitboard whiteHalf;
@@ -36,8 +36,8 @@ extern Bitboard kingZonePawnSources[64][2];
 // Integer and packed tables
 // ---------------------------------------------------------------------------
 
-extern int32_t pawnSquareWeight[64];    // by square, a1 first
-extern int32_t kingSquareExposure[64];  // white king; black reads s ^ 56
+extern int32_t pawnSquareWeight[64];   // by square, a1 first
+extern int32_t kingSquareExposure[64]; // white king; black reads s ^ 56
 extern int32_t cornerTableDark[64];
 extern int32_t cornerTableLight[64];
 extern int32_t cornerTable[64];

@@ -15,21 +15,17 @@ EvalHashEntry evalHashTables[EVAL_HASH_THREADS][EVAL_HASH_ENTRIES];
 // Rows: king's file, inner adjacent file, outer adjacent file.
 enum ShelterFile { kingFile = 0, innerFile = 1, outerFile = 2 };
 
-const int32_t ownShelterPawnValue[3][8] = {
-    {55, 0, 15, 40, 50, 55, 55, 55},
-    {30, 0, 10, 20, 25, 30, 30, 30},
-    {30, 0, 5, 15, 20, 25, 25, 25}};
+const int32_t ownShelterPawnValue[3][8] = {{55, 0, 15, 40, 50, 55, 55, 55},
+                                           {30, 0, 10, 20, 25, 30, 30, 30},
+                                           {30, 0, 5, 15, 20, 25, 25, 25}};
 
 const int32_t enemyShelterPawnValue[3][8] = {
-    {10, 0, 50, 20, 10, 0, 0, 0},
-    {10, 0, 50, 20, 10, 0, 0, 0},
-    {5, 0, 35, 15, 5, 0, 0, 0}};
+    {10, 0, 50, 20, 10, 0, 0, 0}, {10, 0, 50, 20, 10, 0, 0, 0}, {5, 0, 35, 15, 5, 0, 0, 0}};
 
-const int32_t diagonalShelterPawnValue[4][8] = {
-    {10, 0, 2, 4, 6, 8, 10, 10},
-    {8, 0, 2, 4, 6, 7, 8, 8},
-    {6, 0, 2, 3, 4, 5, 6, 6},
-    {4, 0, 1, 2, 3, 4, 4, 4}};
+const int32_t diagonalShelterPawnValue[4][8] = {{10, 0, 2, 4, 6, 8, 10, 10},
+                                                {8, 0, 2, 4, 6, 7, 8, 8},
+                                                {6, 0, 2, 3, 4, 5, 6, 6},
+                                                {4, 0, 1, 2, 3, 4, 4, 4}};
 
 namespace {
 
@@ -71,18 +67,21 @@ int computeShelterValue(const Position* position, int square, int colour)
 
     // The own pawn on the forward diagonal towards the centre.
     const Bitboard towardsCentre = westernKing ? squaresEastOf[square] : squaresWestOf[square];
-    const Bitboard diagonal =
-        pieceAttacks[BISHOP][square] & towardsCentre & region & position->piecesOfCode[PAWN + colour];
+    const Bitboard diagonal = pieceAttacks[BISHOP][square] & towardsCentre & region &
+                              position->piecesOfCode[PAWN + colour];
     const int edgeDistance = std::min(file, 7 - file);
-    int value = diagonalShelterPawnValue[edgeDistance][shelterRank(colour, nearestPawn(colour, diagonal))];
+    int value =
+        diagonalShelterPawnValue[edgeDistance][shelterRank(colour, nearestPawn(colour, diagonal))];
 
     value += scoreShelterFile(position, colour, region, file, kingFile);
 
     // The adjacent files that exist: inner towards the centre, outer towards the edge.
     if (file > 0)
-        value += scoreShelterFile(position, colour, region, file - 1, westernKing ? outerFile : innerFile);
+        value += scoreShelterFile(position, colour, region, file - 1,
+                                  westernKing ? outerFile : innerFile);
     if (file < 7)
-        value += scoreShelterFile(position, colour, region, file + 1, westernKing ? innerFile : outerFile);
+        value += scoreShelterFile(position, colour, region, file + 1,
+                                  westernKing ? innerFile : outerFile);
 
     // Never 0: the cache and the callers treat the value as present.
     return value == 0 ? 10 : value;
@@ -90,8 +89,8 @@ int computeShelterValue(const Position* position, int square, int colour)
 
 uint64_t computeShelterKey(const Position* position, int colour)
 {
-    const int rightsIndex =
-        colour == WHITE ? 16 + (position->castlingRights & 3) : 32 + (position->castlingRights & 12);
+    const int rightsIndex = colour == WHITE ? 16 + (position->castlingRights & 3)
+                                            : 32 + (position->castlingRights & 12);
     return position->pawnKey ^ zobristKeys[colour][position->kingSquare[colour]] ^
            zobristKeys[2][rightsIndex];
 }
@@ -107,9 +106,11 @@ int getKingShelterValue(const Position* position, int colour, EvalHashEntry* eva
     // Shelter here, and the best of the squares the king may still castle to.
     const int here = computeShelterValue(position, position->kingSquare[colour], colour);
     int best = here;
-    if (position->castlingRights & (colour == WHITE ? CASTLE_WHITE_KINGSIDE : CASTLE_BLACK_KINGSIDE))
+    if (position->castlingRights &
+        (colour == WHITE ? CASTLE_WHITE_KINGSIDE : CASTLE_BLACK_KINGSIDE))
         best = std::min(best, computeShelterValue(position, colour == WHITE ? G1 : G8, colour));
-    if (position->castlingRights & (colour == WHITE ? CASTLE_WHITE_QUEENSIDE : CASTLE_BLACK_QUEENSIDE))
+    if (position->castlingRights &
+        (colour == WHITE ? CASTLE_WHITE_QUEENSIDE : CASTLE_BLACK_QUEENSIDE))
         best = std::min(best, computeShelterValue(position, colour == WHITE ? B1 : B8, colour));
 
     // Average them and store, always replacing.
@@ -148,7 +149,8 @@ int evaluateKingSafety(const Position* position, EvaluationState* state, int col
         const Bitboard defended = state->attacks[colour] | state->queenAttacks[colour];
         // Neighbour squares the attacker hits and the defender does not cover.
         const Bitboard undefended =
-            neighbours & (state->queenAttacks[them] | state->attacks[them] | enemyKingReach) & ~defended;
+            neighbours & (state->queenAttacks[them] | state->attacks[them] | enemyKingReach) &
+            ~defended;
 
         index = exposure + shelter / 13 + std::min(attackers * weight / 2, 25) +
                 3 * countSquares(undefended) + 3 * state->kingAttackSquares[them];

@@ -121,10 +121,14 @@ int getSacrificeCode(const MaterialCode* us, const MaterialCode* them)
 int getSacrificeScale(int code)
 {
     switch (code) {
-    case 6: return 1;
-    case 8: return 4;
-    case 10: return 2;
-    default: return -1;
+    case 6:
+        return 1;
+    case 8:
+        return 4;
+    case 10:
+        return 2;
+    default:
+        return -1;
     }
 }
 
@@ -145,7 +149,9 @@ void judgeSide(const MaterialCode* us, const MaterialCode* them, int* scale, int
         MaterialCode usLeft = *us, themLeft = *them;
         cancelEqualMaterial(&usLeft, &themLeft);
         int ignored;
-        *scale = hasMatingMaterial(&usLeft, &themLeft, &ignored, false) ? getPawnlessScale(&usLeft, &themLeft) : 1;
+        *scale = hasMatingMaterial(&usLeft, &themLeft, &ignored, false)
+                     ? getPawnlessScale(&usLeft, &themLeft)
+                     : 1;
     }
 }
 
@@ -183,8 +189,7 @@ bool hasMatingMaterial(const MaterialCode* us, const MaterialCode* them, int* ty
     if (*type != noSpecialEndgame)
         return true;
     return us->pawns > 0 || us->queens > 0 || us->rooks > 0 || us->knights >= 3 ||
-           (us->lightBishops && us->darkBishops) ||
-           (us->knights > 0 && countBishops(us) > 0);
+           (us->lightBishops && us->darkBishops) || (us->knights > 0 && countBishops(us) > 0);
 }
 
 void cancelEqualMaterial(MaterialCode* us, MaterialCode* them)
@@ -317,7 +322,8 @@ void fillMaterialTable()
                 judgeSide(&codes[usCode], &codes[themCode], &scale, &type);
             } else {
                 const int onePawn = (themCode & ((1 << pawnShift) - 1)) | 1 << pawnShift;
-                const MaterialInfo* judged = &materialInfoTable[usCode + MATERIAL_CODE_COUNT * onePawn];
+                const MaterialInfo* judged =
+                    &materialInfoTable[usCode + MATERIAL_CODE_COUNT * onePawn];
                 scale = judged->scale[WHITE];
                 type = judged->specialType[WHITE];
             }
@@ -364,14 +370,22 @@ int getScaleFactor(const Position* position, int value)
 int getSpecialScaleFactor(const Position* position, int type, int colour)
 {
     switch (type) {
-    case pawnsOnly: return scalePawnsOnly(position, colour);
-    case twoKnightsVsPawns: return scaleTwoKnights(position, colour);
-    case bishopAndPawns: return scaleBishopAndPawns(position, colour);
-    case rookPawnVsRook: return scaleRookPawnVsRook(position, colour);
-    case rookTwoPawnsVsRook: return scaleRookTwoPawnsVsRook(position, colour);
-    case queenPawnVsQueen: return scaleQueenPawnVsQueen(position, colour);
-    case queenTwoPawnsVsQueen: return scaleQueenTwoPawnsVsQueen(position, colour);
-    default: return 16;
+    case pawnsOnly:
+        return scalePawnsOnly(position, colour);
+    case twoKnightsVsPawns:
+        return scaleTwoKnights(position, colour);
+    case bishopAndPawns:
+        return scaleBishopAndPawns(position, colour);
+    case rookPawnVsRook:
+        return scaleRookPawnVsRook(position, colour);
+    case rookTwoPawnsVsRook:
+        return scaleRookTwoPawnsVsRook(position, colour);
+    case queenPawnVsQueen:
+        return scaleQueenPawnVsQueen(position, colour);
+    case queenTwoPawnsVsQueen:
+        return scaleQueenTwoPawnsVsQueen(position, colour);
+    default:
+        return 16;
     }
 }
 
@@ -385,7 +399,8 @@ bool hasOppositeBishops(const Position* position)
 {
     Bitboard white = position->piecesOfCode[WHITE_BISHOP];
     Bitboard black = position->piecesOfCode[BLACK_BISHOP];
-    return getPieceCount(position, WHITE_BISHOP) == 1 && getPieceCount(position, BLACK_BISHOP) == 1 &&
+    return getPieceCount(position, WHITE_BISHOP) == 1 &&
+           getPieceCount(position, BLACK_BISHOP) == 1 &&
            ((white & lightSquares) != 0) != ((black & lightSquares) != 0);
 }
 

@@ -20,30 +20,30 @@ constexpr int MATERIAL_DARK_BISHOP = 16;
 // to the side judged ("us"), the other side is "them".
 enum SpecialEndgame : int32_t {
     noSpecialEndgame = 0,
-    pawnsOnly = 1,            // us: pawns, no piece
-    twoKnightsVsPawns = 2,    // us: exactly two knights; them: pawns only
-    bishopAndPawns = 3,       // us: one bishop and pawns
-    rookPawnVsMinor = 4,      // us: rook and pawn; them: a bishop
-    rookPawnVsRook = 5,       // us: rook and pawn; them: a rook, no bishop
-    rookTwoPawnsVsRook = 6,   // us: rook and two pawns; them: a rook
-    queenPawnVsQueen = 7,     // us: queen and pawn; them: a queen
-    queenTwoPawnsVsQueen = 8  // us: queen and two pawns; them: a queen
+    pawnsOnly = 1,           // us: pawns, no piece
+    twoKnightsVsPawns = 2,   // us: exactly two knights; them: pawns only
+    bishopAndPawns = 3,      // us: one bishop and pawns
+    rookPawnVsMinor = 4,     // us: rook and pawn; them: a bishop
+    rookPawnVsRook = 5,      // us: rook and pawn; them: a rook, no bishop
+    rookTwoPawnsVsRook = 6,  // us: rook and two pawns; them: a rook
+    queenPawnVsQueen = 7,    // us: queen and pawn; them: a queen
+    queenTwoPawnsVsQueen = 8 // us: queen and two pawns; them: a queen
 };
 
 // One entry per code pair; index 0 is white, 1 black.
 struct MaterialInfo {
-    uint8_t scale[2];        // 0 (draw) .. 16 (unscaled) when that side is ahead
-    int32_t specialType[2];  // SpecialEndgame of that side
+    uint8_t scale[2];       // 0 (draw) .. 16 (unscaled) when that side is ahead
+    int32_t specialType[2]; // SpecialEndgame of that side
 };
 
 // The six fields of a material code.
 struct MaterialCode {
-    int queens;        // 0 or 1
-    int rooks;         // 0..3
-    int lightBishops;  // 0 or 1
-    int darkBishops;   // 0 or 1
-    int knights;       // 0..3
-    int pawns;         // 0..3
+    int queens;       // 0 or 1
+    int rooks;        // 0..3
+    int lightBishops; // 0 or 1
+    int darkBishops;  // 0 or 1
+    int knights;      // 0..3
+    int pawns;        // 0..3
 };
 
 // Index = white code + 512 x black code.

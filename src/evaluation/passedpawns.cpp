@@ -15,7 +15,8 @@ namespace {
 // (800 x {26, 77, 154, 256} + 128) / 256 for d = 3..6.
 const int runningPawnBonus[4] = {81, 241, 481, 800};
 
-template <int us> void evaluatePassedPawnsOf(const Position* position, EvaluationState* state)
+template <int us>
+void evaluatePassedPawnsOf(const Position* position, EvaluationState* state)
 {
     const int them = 1 - us;
     const int forward = us == WHITE ? 8 : -8;
@@ -24,7 +25,7 @@ template <int us> void evaluatePassedPawnsOf(const Position* position, Evaluatio
     const Bitboard ownMen = position->piecesOfColor[us];
     const int ownKing = position->kingSquare[us];
     const int enemyKing = position->kingSquare[them];
-    const int enemyPieces = getNonPawnCount(position, them);  // the king counts
+    const int enemyPieces = getNonPawnCount(position, them); // the king counts
     const bool enemyHasHeavyPiece = (pieces[ROOK + them] | pieces[QUEEN + them]) != 0;
     const bool enemyHasOnlyKnight = enemyPieces == 2 && pieces[KNIGHT + them] != 0;
     PackedScore total = 0;

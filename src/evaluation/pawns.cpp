@@ -9,7 +9,7 @@
 
 PawnHashEntry pawnHashTables[PAWN_HASH_THREADS][PAWN_HASH_ENTRIES];
 
-#define S(op, eg) ((op) + (eg) * 65536)
+#define S(op, eg) ((op) + (eg)*65536)
 
 const PackedScore weakPawnPenalty[4][8] = {
     {S(8, 11), S(11, 12), S(13, 12), S(13, 12), S(13, 12), S(13, 12), S(11, 12), S(8, 11)},
@@ -17,14 +17,14 @@ const PackedScore weakPawnPenalty[4][8] = {
     {S(10, 12), S(14, 14), S(16, 14), S(16, 14), S(16, 14), S(16, 14), S(14, 14), S(10, 12)},
     {S(15, 18), S(21, 21), S(24, 21), S(24, 21), S(24, 21), S(24, 21), S(21, 21), S(15, 18)}};
 
-const PackedScore candidateBonus[8] = {
-    S(0, 0), S(2, 5), S(2, 5), S(5, 11), S(13, 26), S(32, 64), S(0, 0), S(0, 0)};
+const PackedScore candidateBonus[8] = {S(0, 0),   S(2, 5),   S(2, 5), S(5, 11),
+                                       S(13, 26), S(32, 64), S(0, 0), S(0, 0)};
 
-const PackedScore connectedBonus[8] = {
-    S(4, 0), S(5, 0), S(5, 0), S(6, 0), S(6, 0), S(5, 0), S(5, 0), S(4, 0)};
+const PackedScore connectedBonus[8] = {S(4, 0), S(5, 0), S(5, 0), S(6, 0),
+                                       S(6, 0), S(5, 0), S(5, 0), S(4, 0)};
 
-const PackedScore doubledPenalty[8] = {
-    S(5, 17), S(8, 19), S(9, 19), S(9, 19), S(9, 19), S(9, 19), S(8, 19), S(5, 17)};
+const PackedScore doubledPenalty[8] = {S(5, 17), S(8, 19), S(9, 19), S(9, 19),
+                                       S(9, 19), S(9, 19), S(8, 19), S(5, 17)};
 
 // Extra penalty of a weak pawn that stands where it is stopped for good.
 static const PackedScore stoppedWeakPenalty = S(2, 3);
@@ -81,15 +81,15 @@ void analysePawnStructure(const Position* position, EvaluationState* state)
         const Bitboard beside = shiftWestAndEast(mine);
 
         // 5. Passed: no enemy pawn ahead or able to attack the path, front pawn of a file.
-        state->passedPawns[c] =
-            mine & ~(state->rearSpan[c] | state->frontSpan[o] | attackSpan[o]);
+        state->passedPawns[c] = mine & ~(state->rearSpan[c] | state->frontSpan[o] | attackSpan[o]);
 
         // 6. Candidates: free file, not passed, a neighbour beside or behind.
         state->candidatePawns[c] = mine & ~state->passedPawns[c] & ~state->rearSpan[c] &
                                    ~state->frontSpan[o] & (beside | attackSpan[c]);
 
         // 7. Blocked deep in enemy territory, out of enemy pawn reach and defended.
-        const Bitboard deepRanks = c == WHITE ? rankMask[4] | rankMask[5] : rankMask[3] | rankMask[2];
+        const Bitboard deepRanks =
+            c == WHITE ? rankMask[4] | rankMask[5] : rankMask[3] | rankMask[2];
         const Bitboard blockedByPawn = c == WHITE ? theirs >> 8 : theirs << 8;
         state->supportedBlockedPawns[c] = mine & deepRanks & blockedByPawn & ~attackSpan[o] &
                                           ~shiftWestAndEast(theirs) & state->pawnAttacks[c];
@@ -113,8 +113,8 @@ void analysePawnStructure(const Position* position, EvaluationState* state)
         state->weakPawns[c] = mine & ~beside & ~attackSpan[c] & ~helped;
 
         // 10. Holes in the colour's camp that its pawns can never cover.
-        state->weakSquares[c] = state->frontSpan[c] & ~state->rearSpan[o] & ~attackSpan[c] &
-                                ~pawns & weakSquareZone[c];
+        state->weakSquares[c] =
+            state->frontSpan[c] & ~state->rearSpan[o] & ~attackSpan[c] & ~pawns & weakSquareZone[c];
 
         // 11. Squares where the pawns are stopped for good: attacked by two
         // defended enemy pawns, out of own pawn reach, with the squares behind.
@@ -165,7 +165,8 @@ void analysePawnStructure(const Position* position, EvaluationState* state)
 
 void scorePawnStructure(const Position* position, EvaluationState* state)
 {
-    const Bitboard own[2] = {position->piecesOfCode[WHITE_PAWN], position->piecesOfCode[BLACK_PAWN]};
+    const Bitboard own[2] = {position->piecesOfCode[WHITE_PAWN],
+                             position->piecesOfCode[BLACK_PAWN]};
     PackedScore score[2] = {0, 0};
 
     for (int c = WHITE; c <= BLACK; c++) {
@@ -218,7 +219,8 @@ void countBlockedPawns(const Position* position, EvaluationState* state)
     state->value -= (white - black) * blockedPawnPenalty;
 }
 
-void evaluatePawnStage(const Position* position, EvaluationState* state, PawnHashEntry* pawnHashTable)
+void evaluatePawnStage(const Position* position, EvaluationState* state,
+                       PawnHashEntry* pawnHashTable)
 {
     PawnHashEntry* entry = &pawnHashTable[position->pawnKey & PAWN_HASH_MASK];
     // A key of 0 marks an empty slot (and a board without pawns, which is cheap).

@@ -11,7 +11,7 @@ struct EvaluationState;
 
 // What later stages need of one pawn structure; all scores white-relative.
 struct PawnHashEntry {
-    uint64_t key;                  // pawnKey of the structure, 0 = empty
+    uint64_t key; // pawnKey of the structure, 0 = empty
     Bitboard pawnAttacks[2];
     Bitboard passedPawns[2];
     Bitboard weakSquares[2];
@@ -32,9 +32,9 @@ extern PawnHashEntry pawnHashTables[PAWN_HASH_THREADS][PAWN_HASH_ENTRIES];
 // Penalty of a weak pawn by kind and file: rows backward on a closed file,
 // backward on an open file, isolated on a closed file, isolated on an open file.
 extern const PackedScore weakPawnPenalty[4][8];
-extern const PackedScore candidateBonus[8];  // by relative rank
-extern const PackedScore connectedBonus[8];  // by file
-extern const PackedScore doubledPenalty[8];  // by file
+extern const PackedScore candidateBonus[8]; // by relative rank
+extern const PackedScore connectedBonus[8]; // by file
+extern const PackedScore doubledPenalty[8]; // by file
 
 // Fills the pawn sets and pawn weights of the state from the pawns alone.
 void analysePawnStructure(const Position* position, EvaluationState* state);

@@ -28,15 +28,25 @@ constexpr PackedScore queenKingDefence = S(5, 2);
 constexpr PackedScore holeValue = S(2, 2);
 constexpr PackedScore queenHoleValue = S(2, 1);
 
-template <int us> constexpr int relativeSquare(int square) { return square ^ (us * 56); }
-template <int us> constexpr int relativeRank(int square) { return rankOf(square ^ (us * 56)); }
+template <int us>
+constexpr int relativeSquare(int square)
+{
+    return square ^ (us * 56);
+}
+template <int us>
+constexpr int relativeRank(int square)
+{
+    return rankOf(square ^ (us * 56));
+}
 
-template <int us> inline Bitboard forwardSquares(int square)
+template <int us>
+inline Bitboard forwardSquares(int square)
 {
     return us == WHITE ? squaresAbove[square] : squaresBelow[square];
 }
 
-template <int us> inline Bitboard backwardSquares(int square)
+template <int us>
+inline Bitboard backwardSquares(int square)
 {
     return us == WHITE ? squaresBelow[square] : squaresAbove[square];
 }
@@ -44,7 +54,8 @@ template <int us> inline Bitboard backwardSquares(int square)
 // The square of a set that lies furthest forward for white, read on the
 // mirrored board for black: a white test takes the highest square, so its
 // mirror takes the highest square of the reflected set.
-template <int us> inline int frontmostSquare(Bitboard set)
+template <int us>
+inline int frontmostSquare(Bitboard set)
 {
     if (us == WHITE)
         return popHighestSquare(&set);
@@ -54,12 +65,14 @@ template <int us> inline int frontmostSquare(Bitboard set)
 }
 
 // The nearest square of a set looking forward from behind (lowest for white).
-template <int us> inline int rearmostSquare(Bitboard set)
+template <int us>
+inline int rearmostSquare(Bitboard set)
 {
     return us == WHITE ? popLowestSquare(&set) : popHighestSquare(&set);
 }
 
-template <int us> inline void addScore(EvaluationState* state, PackedScore score)
+template <int us>
+inline void addScore(EvaluationState* state, PackedScore score)
 {
     if (us == WHITE)
         state->value += score;
@@ -143,7 +156,8 @@ inline PackedScore scoreLineTarget(const Position* position, EvaluationState* st
 
 // Ranks 4-6 seen from the piece's side, off the border, and out of reach of
 // every enemy pawn now and after one safe advance.
-template <int us> inline bool isOutpostSquare(const EvaluationState* state, int square)
+template <int us>
+inline bool isOutpostSquare(const EvaluationState* state, int square)
 {
     const int rank = relativeRank<us>(square);
     return rank >= 3 && rank <= 5 && !testSquare(borderSquares, square) &&
@@ -151,7 +165,8 @@ template <int us> inline bool isOutpostSquare(const EvaluationState* state, int 
 }
 
 // The enemy has a pawn on its second rank or its king on its first two ranks.
-template <int us> inline bool isSeventhRankTarget(const Position* position)
+template <int us>
+inline bool isSeventhRankTarget(const Position* position)
 {
     const int them = 1 - us;
     const Bitboard enemySecondRank = rankMask[us == WHITE ? 6 : 1];
@@ -159,7 +174,8 @@ template <int us> inline bool isSeventhRankTarget(const Position* position)
            relativeRank<us>(position->kingSquare[them]) >= 6;
 }
 
-template <int us> void evaluateKnight(const Position* position, EvaluationState* state, int s)
+template <int us>
+void evaluateKnight(const Position* position, EvaluationState* state, int s)
 {
     const int them = 1 - us;
     const int code = KNIGHT + us;
@@ -169,8 +185,8 @@ template <int us> void evaluateKnight(const Position* position, EvaluationState*
 
     // 1. Mobility: forward squares of the mobility area and enemy non-pawn men.
     const Bitboard enemyMen = getPiecesExceptPawns(position, them);
-    PackedScore v = countSquares(a & ((forwardSquares<us>(s) & state->mobilityArea[us]) | enemyMen)) *
-                    S(6, 8);
+    PackedScore v =
+        countSquares(a & ((forwardSquares<us>(s) & state->mobilityArea[us]) | enemyMen)) * S(6, 8);
 
     // 2. No enemy knight and only enemy bishops that cannot reach this square colour.
     const Bitboard sameColour = testSquare(lightSquares, s) ? lightSquares : darkSquares;
@@ -196,7 +212,8 @@ template <int us> void evaluateKnight(const Position* position, EvaluationState*
     v += scoreOwnKingDefence<us>(position, a, knightKingDefence);
 
     // 5. Attacked enemy men: heavy pieces, and loose pawns and bishops.
-    const Bitboard loose = state->unprotectedPieces[them] & (pieces[PAWN + them] | pieces[BISHOP + them]);
+    const Bitboard loose =
+        state->unprotectedPieces[them] & (pieces[PAWN + them] | pieces[BISHOP + them]);
     v += scoreTargets(position, code, a & (pieces[ROOK + them] | pieces[QUEEN + them] | loose));
 
     // 6. Standing where an enemy pawn hits; threatening a rook or queen.
@@ -207,7 +224,8 @@ template <int us> void evaluateKnight(const Position* position, EvaluationState*
     addScore<us>(state, v);
 }
 
-template <int us> void evaluateBishop(const Position* position, EvaluationState* state, int s)
+template <int us>
+void evaluateBishop(const Position* position, EvaluationState* state, int s)
 {
     const int them = 1 - us;
     const int code = BISHOP + us;
@@ -219,8 +237,8 @@ template <int us> void evaluateBishop(const Position* position, EvaluationState*
     // 1. Mobility, counted like the knight's: forward squares of the mobility
     // area and enemy non-pawn men.
     const Bitboard enemyMen = getPiecesExceptPawns(position, them);
-    PackedScore v = countSquares(a & ((forwardSquares<us>(s) & state->mobilityArea[us]) | enemyMen)) *
-                    S(5, 7);
+    PackedScore v =
+        countSquares(a & ((forwardSquares<us>(s) & state->mobilityArea[us]) | enemyMen)) * S(5, 7);
 
     // 2. Pawns on the bishop's square colour: own ones hamper it, loose enemy
     // ones behind it are its targets.
@@ -239,7 +257,8 @@ template <int us> void evaluateBishop(const Position* position, EvaluationState*
 
     // 4. Holes, attacked enemy men, enemy pawn attack, threats.
     v += scoreHoles<us>(state, s, a, holeValue, true);
-    const Bitboard loose = (pieces[PAWN + them] | pieces[KNIGHT + them]) & state->unprotectedPieces[them];
+    const Bitboard loose =
+        (pieces[PAWN + them] | pieces[KNIGHT + them]) & state->unprotectedPieces[them];
     v += scoreTargets(position, code, a & (pieces[ROOK + them] | pieces[QUEEN + them] | loose));
     v += scorePawnAttack<us>(state, s, code);
     if (a & (pieces[ROOK + them] | pieces[QUEEN + them]))
@@ -259,7 +278,8 @@ template <int us> void evaluateBishop(const Position* position, EvaluationState*
     addScore<us>(state, v);
 }
 
-template <int us> void evaluateRook(const Position* position, EvaluationState* state, int s)
+template <int us>
+void evaluateRook(const Position* position, EvaluationState* state, int s)
 {
     const int them = 1 - us;
     const int code = ROOK + us;
@@ -270,7 +290,8 @@ template <int us> void evaluateRook(const Position* position, EvaluationState* s
     const int enemyKing = position->kingSquare[them];
     const Bitboard a = getRookAttacks(s, position->occupied);
     // Through the own rooks and queens (doubled heavy pieces).
-    const Bitboard x = getRookAttacks(s, position->occupied & ~(pieces[ROOK + us] | pieces[QUEEN + us]));
+    const Bitboard x =
+        getRookAttacks(s, position->occupied & ~(pieces[ROOK + us] | pieces[QUEEN + us]));
     state->rookAttacks[us] |= a;
 
     // 1. Mobility in every direction.
@@ -338,7 +359,8 @@ template <int us> void evaluateRook(const Position* position, EvaluationState* s
     // known drawing set-up.
     if (relativeRank<us>(s) == 7 && getPiecesExceptPawnsAndKing(position, us) == squareMask[s]) {
         const int behind = us == WHITE ? s - 8 : s + 8;
-        const Bitboard enemyRooksBehind = pieces[ROOK + them] & fileMask[file] & backwardSquares<us>(s);
+        const Bitboard enemyRooksBehind =
+            pieces[ROOK + them] & fileMask[file] & backwardSquares<us>(s);
         if (testSquare(state->passedPawns[us], behind) && enemyRooksBehind &&
             !(adjacentFiles[s] & (ownPawns | enemyPawns)))
             v -= S(0, 90);
@@ -351,7 +373,8 @@ template <int us> void evaluateRook(const Position* position, EvaluationState* s
     addScore<us>(state, v);
 }
 
-template <int us> void evaluateQueen(const Position* position, EvaluationState* state, int s)
+template <int us>
+void evaluateQueen(const Position* position, EvaluationState* state, int s)
 {
     const int them = 1 - us;
     const int code = QUEEN + us;
@@ -420,7 +443,8 @@ const TrappedBishopPattern enemyPawnEdge[] = {{A6, B5}, {H6, G5}};
 // Own pawn in front of the bishop, blocked by any man.
 const TrappedBishopPattern ownPawnBlock[] = {{C1, D2}, {F1, E2}};
 
-template <int us> void evaluateTrappedBishops(const Position* position, EvaluationState* state)
+template <int us>
+void evaluateTrappedBishops(const Position* position, EvaluationState* state)
 {
     const int them = 1 - us;
     const int* board = position->board;
@@ -431,21 +455,23 @@ template <int us> void evaluateTrappedBishops(const Position* position, Evaluati
 
     // Each group is penalised once, whichever of its patterns matches.
     for (const TrappedBishopPattern& p : enemyPawnCorner) {
-        if (board[relativeSquare<us>(p.bishop)] == bishop && board[relativeSquare<us>(p.pawn)] == enemyPawn) {
+        if (board[relativeSquare<us>(p.bishop)] == bishop &&
+            board[relativeSquare<us>(p.pawn)] == enemyPawn) {
             v -= S(125, 125);
             break;
         }
     }
     for (const TrappedBishopPattern& p : enemyPawnEdge) {
-        if (board[relativeSquare<us>(p.bishop)] == bishop && board[relativeSquare<us>(p.pawn)] == enemyPawn) {
+        if (board[relativeSquare<us>(p.bishop)] == bishop &&
+            board[relativeSquare<us>(p.pawn)] == enemyPawn) {
             v -= S(62, 62);
             break;
         }
     }
     for (const TrappedBishopPattern& p : ownPawnBlock) {
         const int stop = relativeSquare<us>(p.pawn + 8);
-        if (board[relativeSquare<us>(p.bishop)] == bishop && board[relativeSquare<us>(p.pawn)] == ownPawn &&
-            board[stop] != 0) {
+        if (board[relativeSquare<us>(p.bishop)] == bishop &&
+            board[relativeSquare<us>(p.pawn)] == ownPawn && board[stop] != 0) {
             v -= S(50, 50);
             break;
         }
@@ -499,20 +525,37 @@ void evaluatePieces(const Position* position, EvaluationState* state)
 {
     // Every knight, bishop, rook and queen, highest square first; the sums
     // do not depend on the order.
-    Bitboard pieces = getPiecesExceptPawnsAndKing(position, WHITE) |
-                      getPiecesExceptPawnsAndKing(position, BLACK);
+    Bitboard pieces =
+        getPiecesExceptPawnsAndKing(position, WHITE) | getPiecesExceptPawnsAndKing(position, BLACK);
     int square;
     while ((square = popHighestSquare(&pieces)) >= 0) {
         switch (position->board[square]) {
-        case WHITE_ROOK: evaluateRook<WHITE>(position, state, square); break;
-        case BLACK_ROOK: evaluateRook<BLACK>(position, state, square); break;
-        case WHITE_KNIGHT: evaluateWhiteKnight(position, state, square); break;
-        case BLACK_KNIGHT: evaluateBlackKnight(position, state, square); break;
-        case WHITE_BISHOP: evaluateWhiteBishop(position, state, square); break;
-        case BLACK_BISHOP: evaluateBishop<BLACK>(position, state, square); break;
-        case WHITE_QUEEN: evaluateWhiteQueen(position, state, square); break;
-        case BLACK_QUEEN: evaluateBlackQueen(position, state, square); break;
-        default: break;
+        case WHITE_ROOK:
+            evaluateRook<WHITE>(position, state, square);
+            break;
+        case BLACK_ROOK:
+            evaluateRook<BLACK>(position, state, square);
+            break;
+        case WHITE_KNIGHT:
+            evaluateWhiteKnight(position, state, square);
+            break;
+        case BLACK_KNIGHT:
+            evaluateBlackKnight(position, state, square);
+            break;
+        case WHITE_BISHOP:
+            evaluateWhiteBishop(position, state, square);
+            break;
+        case BLACK_BISHOP:
+            evaluateBishop<BLACK>(position, state, square);
+            break;
+        case WHITE_QUEEN:
+            evaluateWhiteQueen(position, state, square);
+            break;
+        case BLACK_QUEEN:
+            evaluateBlackQueen(position, state, square);
+            break;
+        default:
+            break;
         }
     }
     if (position->piecesOfCode[WHITE_BISHOP])

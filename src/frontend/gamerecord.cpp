@@ -9,9 +9,9 @@
 #include "search/searchcontext.h"
 
 const char* const pgnTagNames[PGN_TAG_COUNT] = {
-    "Event", "Site", "Date", "Round", "White", "Black", "Result", "SetUp", "FEN",
-    "WhiteTitle", "BlackTitle", "WhiteElo", "BlackElo", "ECO", "NIC", "TimeControl",
-    "Termination"};
+    "Event",    "Site",  "Date", "Round",       "White",      "Black",
+    "Result",   "SetUp", "FEN",  "WhiteTitle",  "BlackTitle", "WhiteElo",
+    "BlackElo", "ECO",   "NIC",  "TimeControl", "Termination"};
 
 void resetGameRecord(GameRecord* record)
 {

@@ -10,30 +10,44 @@ constexpr int PGN_TAG_SIZE = 256; // 255 characters and the NUL
 
 // Index of each tag in GameRecord::tagValues, in pgnTagNames order.
 enum PgnTagIndex {
-    eventTag, siteTag, dateTag, roundTag, whiteTag, blackTag, resultTag, setUpTag, fenTag,
-    whiteTitleTag, blackTitleTag, whiteEloTag, blackEloTag, ecoTag, nicTag, timeControlTag,
+    eventTag,
+    siteTag,
+    dateTag,
+    roundTag,
+    whiteTag,
+    blackTag,
+    resultTag,
+    setUpTag,
+    fenTag,
+    whiteTitleTag,
+    blackTitleTag,
+    whiteEloTag,
+    blackEloTag,
+    ecoTag,
+    nicTag,
+    timeControlTag,
     terminationTag
 };
 
 extern const char* const pgnTagNames[PGN_TAG_COUNT];
 
 struct MoveNode {
-    int fromSquare;          // -1 at creation
-    int toSquare;            // -1 at creation
-    int promotionPiece;      // white code of the new piece, 0 none
+    int fromSquare;     // -1 at creation
+    int toSquare;       // -1 at creation
+    int promotionPiece; // white code of the new piece, 0 none
     Position positionBefore;
-    MoveNode* previousNode;  // for a variation's first move: the move before the one it replaces
-    MoveNode* nextNode;      // next move of the same line (owned)
+    MoveNode* previousNode;   // for a variation's first move: the move before the one it replaces
+    MoveNode* nextNode;       // next move of the same line (owned)
     MoveNode* firstVariation; // first alternative to this move (owned)
-    char* commentText;       // owned, or null
-    char* nagText;           // "$n" words joined by one blank, owned, or null
+    char* commentText;        // owned, or null
+    char* nagText;            // "$n" words joined by one blank, owned, or null
 };
 
 struct GameRecord {
     char tagValues[PGN_TAG_COUNT][PGN_TAG_SIZE];
-    char* moveText;          // move-text section as read (owned), or null
-    MoveNode* firstNode;     // main line (owned), or null
-    MoveNode* lastNode;      // last main-line move kept by appendGameMove
+    char* moveText;      // move-text section as read (owned), or null
+    MoveNode* firstNode; // main line (owned), or null
+    MoveNode* lastNode;  // last main-line move kept by appendGameMove
 };
 
 // Empties the FEN and SetUp tags and forgets the moves; frees nothing.

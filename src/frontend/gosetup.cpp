@@ -13,8 +13,8 @@ int setContextFromGame(SearchContext* context, const GameRecord* game)
     // No move yet: the FEN of a set-up game, else the start position.
     const MoveNode* node = game->lastNode;
     if (node == nullptr) {
-        const char* fen = game->tagValues[setUpTag][0] != 0 ? game->tagValues[fenTag]
-                                                             : START_POSITION_FEN;
+        const char* fen =
+            game->tagValues[setUpTag][0] != 0 ? game->tagValues[fenTag] : START_POSITION_FEN;
         return setContextFromFen(context, fen);
     }
     // The position before the last move as root.

@@ -19,7 +19,8 @@ struct TimeControl {
 // time formulas cannot overflow.
 constexpr int64_t MAX_CLOCK_MS = (int64_t)1 << 40;
 
-constexpr const char* START_POSITION_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+constexpr const char* START_POSITION_FEN =
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // Sets the context to the game's current position, with the keys of the
 // game's last 100 positions before it. 0, or -1 when the game has no move

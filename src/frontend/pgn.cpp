@@ -25,9 +25,8 @@
 char sanPieceLetters[16];
 
 constexpr int64_t OFFSET_GROWTH = 1024;
-constexpr int SAN_TOKEN_SIZE = 16;        // 15 characters and the NUL
-constexpr int LOGGED_TOKEN_LENGTH = 40;   // characters of an illegal move named in the log
-
+constexpr int SAN_TOKEN_SIZE = 16;      // 15 characters and the NUL
+constexpr int LOGGED_TOKEN_LENGTH = 40; // characters of an illegal move named in the log
 
 // The square named by a file letter and a rank digit, -1 for anything else.
 static int readSquare(char file, char rank)
@@ -571,13 +570,20 @@ Move parseSanMove(const char* token, const Position* position)
     }
     san[length] = 0;
     switch (san[0]) {
-    case 'K': return parseSanPieceMove(position, san, KING);
-    case 'Q': return parseSanPieceMove(position, san, QUEEN);
-    case 'R': return parseSanPieceMove(position, san, ROOK);
-    case 'B': return parseSanPieceMove(position, san, BISHOP);
-    case 'N': return parseSanPieceMove(position, san, KNIGHT);
-    case 'O': return parseSanCastling(position, san);
-    default: break;
+    case 'K':
+        return parseSanPieceMove(position, san, KING);
+    case 'Q':
+        return parseSanPieceMove(position, san, QUEEN);
+    case 'R':
+        return parseSanPieceMove(position, san, ROOK);
+    case 'B':
+        return parseSanPieceMove(position, san, BISHOP);
+    case 'N':
+        return parseSanPieceMove(position, san, KNIGHT);
+    case 'O':
+        return parseSanCastling(position, san);
+    default:
+        break;
     }
     if (san[0] >= 'a' && san[0] <= 'h')
         return parseSanPawnMove(position, san);
@@ -617,8 +623,8 @@ Move parseSanPieceMove(const Position* position, const char* token, int piece)
         return position->board[from] == code ? packMove(from, target, 0) : NO_MOVE;
     }
     // 4. The pieces of that kind that reach the target, narrowed by a hint.
-    Bitboard candidates = getAttackers(position, target, colour, position->occupied) &
-                          position->piecesOfCode[code];
+    Bitboard candidates =
+        getAttackers(position, target, colour, position->occupied) & position->piecesOfCode[code];
     if (fileHint >= 0)
         candidates &= fileMask[fileHint];
     else if (rankHint >= 0)
@@ -674,10 +680,18 @@ Move parseSanPawnMove(const Position* position, const char* token)
     int promotion = 0;
     if (length >= 4 && token[length - 2] == '=') {
         switch (token[length - 1]) {
-        case 'R': promotion = ROOK; break;
-        case 'B': promotion = BISHOP; break;
-        case 'N': promotion = KNIGHT; break;
-        default: promotion = QUEEN; break;
+        case 'R':
+            promotion = ROOK;
+            break;
+        case 'B':
+            promotion = BISHOP;
+            break;
+        case 'N':
+            promotion = KNIGHT;
+            break;
+        default:
+            promotion = QUEEN;
+            break;
         }
     }
     return packMove(from, target, promotion);
@@ -787,7 +801,8 @@ void formatSanMove(SearchContext* context, Move move, char* out)
     }
     // 7. The parts in SAN order: piece letter, origin, "x", target, promotion,
     // check or mate mark.
-    snprintf(out, SAN_TEXT_SIZE, "%s%s%s%s%s%s", letter, origin, capture, target, promotionText, check);
+    snprintf(out, SAN_TEXT_SIZE, "%s%s%s%s%s%s", letter, origin, capture, target, promotionText,
+             check);
 }
 
 char* formatTagLine(const char* name, const char* value, char* line)

@@ -28,7 +28,7 @@ struct PgnFile {
     int64_t* gameOffsets;   // offset of each game's "["; entry gameCount holds the file size + 1
     int64_t offsetCapacity; // entries allocated
     int64_t gameCount;
-    FILE* stream;           // opened "rb"
+    FILE* stream; // opened "rb"
 };
 
 // Chunk size of the game-start scanner.

@@ -32,7 +32,7 @@ void formatUciScore(int value, char* out)
     if (value > MATE_SCORE_LIMIT)
         snprintf(out, 24, "mate %d", (VALUE_MATE + 1 - value) / 2);
     else if (value <= -VALUE_MATE)
-        snprintf(out, 24, "mate 0");  // mated at the root: the game is over
+        snprintf(out, 24, "mate 0"); // mated at the root: the game is over
     else if (value < -MATE_SCORE_LIMIT)
         snprintf(out, 24, "mate -%d", (value + VALUE_MATE) / 2);
     else
@@ -82,7 +82,7 @@ static void printCurrentMoveLine(const SearchContext* context)
     char move[6];
     formatCoordinateMove(context->currentRootMove, move);
     sendLine("info depth %d seldepth %d currmove %s currmovenumber %d", context->iteration,
-                   context->selectiveDepth, move, context->rootMoveNumber);
+             context->selectiveDepth, move, context->rootMoveNumber);
 }
 
 // Elapsed time, the nodes of all threads, their speed and the hash fill.
@@ -97,7 +97,7 @@ static void printStatisticsLine(const SearchContext* context)
                           : (double)table->usedCount.load(std::memory_order_relaxed) * 1000 /
                                 (double)table->entryCount;
     sendLine("info time %0.f nodes %lld nps %.0f hashfull %.0f tbhits %" PRIu64, elapsed,
-                   (long long)nodes, (double)nodes / seconds, hashFull, context->tablebaseHits);
+             (long long)nodes, (double)nodes / seconds, hashFull, context->tablebaseHits);
 }
 
 void sendPvLine(SearchContext* context)

@@ -122,11 +122,24 @@ Move parseCoordinateMove(const char* text)
     int to = (text[2] - 'a') + 8 * (text[3] - '1');
     int promotion = 0;
     switch (text[4]) {
-    case 'q': case 'Q': promotion = WHITE_QUEEN; break;
-    case 'r': case 'R': promotion = WHITE_ROOK; break;
-    case 'b': case 'B': promotion = WHITE_BISHOP; break;
-    case 'n': case 'N': promotion = WHITE_KNIGHT; break;
-    default: break;
+    case 'q':
+    case 'Q':
+        promotion = WHITE_QUEEN;
+        break;
+    case 'r':
+    case 'R':
+        promotion = WHITE_ROOK;
+        break;
+    case 'b':
+    case 'B':
+        promotion = WHITE_BISHOP;
+        break;
+    case 'n':
+    case 'N':
+        promotion = WHITE_KNIGHT;
+        break;
+    default:
+        break;
     }
     return packMove(from, to, promotion);
 }
@@ -166,10 +179,7 @@ int parseValueOption(const char* text, int defaultValue)
                           scaleByPercent(defaultValue, 10));
 }
 
-int scaleByPercent(int value, int percent)
-{
-    return (int)((int64_t)value * (percent + 100) / 100);
-}
+int scaleByPercent(int value, int percent) { return (int)((int64_t)value * (percent + 100) / 100); }
 
 int64_t getHashOptionMb(const char* value)
 {
@@ -252,15 +262,14 @@ static void handleSetOption(const char* line)
         switch (option.rule) {
         case threadCountRule:
             stopAndJoinSearchThreads();
-            setThreadCount(parseIntOption(value, option.minimum, option.defaultValue,
-                                          option.maximum));
+            setThreadCount(
+                parseIntOption(value, option.minimum, option.defaultValue, option.maximum));
             break;
         case valueRule:
         case clampRule: {
-            int v = option.rule == valueRule
-                        ? parseValueOption(value, option.defaultValue)
-                        : parseIntOption(value, option.minimum, option.defaultValue,
-                                         option.maximum);
+            int v = option.rule == valueRule ? parseValueOption(value, option.defaultValue)
+                                             : parseIntOption(value, option.minimum,
+                                                              option.defaultValue, option.maximum);
             *option.store = v;
             break;
         }

@@ -19,15 +19,15 @@ enum ProtocolMode {
 };
 
 struct ProtocolState {
-    TimeControl clocks[2];    // white, black: clock values of the last "go"
-    int32_t limitMode;        // a ProtocolMode
-    int32_t colourToMove;     // side to move at the last "go"
-    uint8_t searchInProgress; // a search was started and has not reported its end
-    uint8_t ponderInProgress; // the search was started with "ponder"; its bestmove is held back
+    TimeControl clocks[2];      // white, black: clock values of the last "go"
+    int32_t limitMode;          // a ProtocolMode
+    int32_t colourToMove;       // side to move at the last "go"
+    uint8_t searchInProgress;   // a search was started and has not reported its end
+    uint8_t ponderInProgress;   // the search was started with "ponder"; its bestmove is held back
     uint8_t infiniteInProgress; // started with "infinite": its bestmove waits for "stop"
-    uint8_t bestMoveSent;     // the bestmove of the last search was printed
-    Move ponderMove;          // announced with the last bestmove, NO_MOVE when none
-    GameRecord currentGame;   // the game of the last "position"
+    uint8_t bestMoveSent;       // the bestmove of the last search was printed
+    Move ponderMove;            // announced with the last bestmove, NO_MOVE when none
+    GameRecord currentGame;     // the game of the last "position"
 };
 
 extern ProtocolState protocolState;

@@ -60,8 +60,9 @@ void startSearchThreads(SearchTask* task)
     // answer its own questions: another kind of search starts without them.
     if (task->type != mateTask && task->type != mateProblemTask)
         forgetMateSearchEntries(&sharedHashTable);
-    int count = numberOfThreads < 1 ? 1 : numberOfThreads > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS
-                                                                              : numberOfThreads;
+    int count = numberOfThreads < 1                    ? 1
+                : numberOfThreads > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS
+                                                       : numberOfThreads;
     sharedHashTable.usedCount = 0;
     currentTask = task;
     startedThreadCount = count;

@@ -13,10 +13,10 @@ constexpr int MAX_SEARCH_THREADS = 4;
 
 // What the search threads run.
 enum SearchTaskType {
-    bestMoveTask = 0,       // root search without a solution list
-    solutionCheckTask = 1,  // root search checking its best moves against solutionMoves
-    mateTask = 2,           // mate search
-    mateProblemTask = 3     // mate search of a test-suite mate problem
+    bestMoveTask = 0,      // root search without a solution list
+    solutionCheckTask = 1, // root search checking its best moves against solutionMoves
+    mateTask = 2,          // mate search
+    mateProblemTask = 3    // mate search of a test-suite mate problem
 };
 
 struct SearchTask {

@@ -34,16 +34,16 @@ constexpr int MATE_VALUE_FOR_HASH = 29900; // magnitude from which values are ma
 // atomics their updates may be lost (the figures are approximate) but never
 // tear. Plain reads and writes of them are seq_cst atomic accesses.
 struct HashTable {
-    HashEntry* entries;                // entryCount entries, owned by the table
-    uint64_t entryCount;               // 2^sizeExponent + 3
-    std::atomic<uint64_t> usedCount;   // entries claimed by stores in this search
-    uint64_t indexMask;                // 2^sizeExponent - 1
+    HashEntry* entries;              // entryCount entries, owned by the table
+    uint64_t entryCount;             // 2^sizeExponent + 3
+    std::atomic<uint64_t> usedCount; // entries claimed by stores in this search
+    uint64_t indexMask;              // 2^sizeExponent - 1
     int32_t sizeExponent;
-    std::atomic<uint8_t> date;         // 0..15
+    std::atomic<uint8_t> date; // 0..15
 };
 
-extern HashTable sharedHashTable;   // all search threads; sized by "Hash"
-extern HashTable defaultHashTable;  // contexts outside the search threads
+extern HashTable sharedHashTable;  // all search threads; sized by "Hash"
+extern HashTable defaultHashTable; // contexts outside the search threads
 
 // Forgets the entry array without freeing it (start-up only).
 void resetHashTable(HashTable* table);

@@ -15,7 +15,7 @@
 struct Position;
 struct SearchContext;
 
-constexpr int HISTORY_LIMIT = 16384;      // a value or try count beyond this halves its table
+constexpr int HISTORY_LIMIT = 16384; // a value or try count beyond this halves its table
 
 // One row per search thread; startSearchThreads points thread i's context at row i.
 extern uint16_t historyValueTables[4][HISTORY_TABLE_SIZE];

@@ -79,8 +79,8 @@ struct MateMoveSource {
     Move underpromotions[MAX_UNDERPROMOTIONS];
 };
 
-void initMateMoveSource(MateMoveSource* source, SearchContext* context, Move* killers, Move hashMove,
-                        bool inCheck, int depth)
+void initMateMoveSource(MateMoveSource* source, SearchContext* context, Move* killers,
+                        Move hashMove, bool inCheck, int depth)
 {
     Position* position = &context->board.position;
     source->lastPly = depth == 1;
@@ -124,7 +124,8 @@ Move nextMateMove(MateMoveSource* source)
     if (!isSameMove(move, NO_MOVE) || !source->lastPly)
         return move;
     if (!source->underpromotionsReady) {
-        source->underpromotionCount = generateUnderpromotions(source->list.position, source->underpromotions);
+        source->underpromotionCount =
+            generateUnderpromotions(source->list.position, source->underpromotions);
         source->underpromotionsReady = true;
     }
     if (source->nextUnderpromotion < source->underpromotionCount)
@@ -220,7 +221,8 @@ bool isCheckmate(const Position* position)
     // 5. En-passant capture of a checking pawn.
     const int ep = position->enPassantSquare;
     if (pieceType(position->board[checker]) == PAWN && ep >= 0 &&
-        (getAttackers(position, ep, c, position->occupied) & position->piecesOfCode[PAWN | c] & defenders))
+        (getAttackers(position, ep, c, position->occupied) & position->piecesOfCode[PAWN | c] &
+         defenders))
         return false;
 
     // 6. Interposition on the line of a checking slider.
@@ -353,8 +355,8 @@ int searchMateNode(SearchContext* context, int alpha, int beta, int ply, int dep
 
     // 15. Store the result with its bound.
     int bound = best >= beta ? lowerBound : best > alphaAtEntry ? exactValue : upperBound;
-    storeHashEntry(context->hashTable, position->hashValue, adjustMateValueForHash(best, ply), depth,
-                   toStoredMove(bestMove), bound);
+    storeHashEntry(context->hashTable, position->hashValue, adjustMateValueForHash(best, ply),
+                   depth, toStoredMove(bestMove), bound);
     return best;
 }
 

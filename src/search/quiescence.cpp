@@ -21,7 +21,8 @@ constexpr int DELTA_MARGIN = 50;
 // A capture that cannot lift the stand-pat value to alpha, even with the
 // largest threat against the side to move, is not searched. Queen captures,
 // queen promotions, pawn pushes to the seventh rank and checks always are.
-bool isDeltaPruned(const Position* p, Move move, int standPat, int threatAgainstMover, int alpha, int* futileValue)
+bool isDeltaPruned(const Position* p, Move move, int standPat, int threatAgainstMover, int alpha,
+                   int* futileValue)
 {
     const int from = getFromSquare(move);
     const int to = getToSquare(move);
@@ -45,8 +46,8 @@ bool isDeltaPruned(const Position* p, Move move, int standPat, int threatAgainst
 
 } // namespace
 
-int searchQuiescence(SearchContext* context, int alpha, int beta, int ply, int quiescenceDepth, bool pvNode,
-                     PrincipalVariation* line)
+int searchQuiescence(SearchContext* context, int alpha, int beta, int ply, int quiescenceDepth,
+                     bool pvNode, PrincipalVariation* line)
 {
     // 1. Nothing searched yet; the node is counted, the periodic time check
     //    runs, and a stop is honoured once the root has a best move
@@ -68,7 +69,8 @@ int searchQuiescence(SearchContext* context, int alpha, int beta, int ply, int q
     EvaluationState state;
     int standPat = NO_VALUE;
     if (!inCheck) {
-        standPat = evaluatePosition(position, &state, context->pawnHashTable, context->evalHashTable);
+        standPat =
+            evaluatePosition(position, &state, context->pawnHashTable, context->evalHashTable);
         bestValue = standPat;
         if (bestValue > alpha) {
             alpha = bestValue;
@@ -79,7 +81,8 @@ int searchQuiescence(SearchContext* context, int alpha, int beta, int ply, int q
 
     // 4. Deep enough: no move is made from here on.
     if (ply >= SEARCH_PLY_LIMIT)
-        return inCheck ? evaluatePosition(position, &state, context->pawnHashTable, context->evalHashTable)
+        return inCheck ? evaluatePosition(position, &state, context->pawnHashTable,
+                                          context->evalHashTable)
                        : standPat;
 
     // 5. Mate-distance bounds.
@@ -105,7 +108,8 @@ int searchQuiescence(SearchContext* context, int alpha, int beta, int ply, int q
     for (Move move = getNextMove(&list); move != NO_MOVE; move = getNextMove(&list)) {
         // 8. Delta pruning keeps the best bound it could have reached.
         int futileValue;
-        if (deltaPruning && isDeltaPruned(position, move, standPat, threatAgainstMover, alpha, &futileValue)) {
+        if (deltaPruning &&
+            isDeltaPruned(position, move, standPat, threatAgainstMover, alpha, &futileValue)) {
             if (futileValue > bestValue)
                 bestValue = futileValue;
             continue;
@@ -117,13 +121,15 @@ int searchQuiescence(SearchContext* context, int alpha, int beta, int ply, int q
         record->givesCheck = isNotInCheck(position) ? 0 : 1;
 
         // 10. Search the reply; a stop discards the value.
-        const int v = -searchQuiescence(context, -beta, -alpha, ply + 1, childDepth, pvNode, &childLine);
+        const int v =
+            -searchQuiescence(context, -beta, -alpha, ply + 1, childDepth, pvNode, &childLine);
         unmakeMove(&context->board);
         if (isUnwinding(context))
             return 0;
 
         // 11. A better move; beyond beta the node is cut off.
-        if (takeMoveValue(v, move, &bestValue, &alpha, beta, &childLine, line, node.collectLines) == moveCutOff)
+        if (takeMoveValue(v, move, &bestValue, &alpha, beta, &childLine, line, node.collectLines) ==
+            moveCutOff)
             return v;
     }
 

@@ -40,7 +40,8 @@ static Move withValue(Move move, int value)
 
 static int getSignedValue(Move move) { return (int16_t)(uint16_t)(move >> 16); }
 
-void registerBestMove(SearchContext* context, Move* entry, int value, const PrincipalVariation* line)
+void registerBestMove(SearchContext* context, Move* entry, int value,
+                      const PrincipalVariation* line)
 {
     // A value found while stopping never becomes the best move; in
     // iteration 1 every result counts, so each search ends with a move.
@@ -278,8 +279,8 @@ Move searchRoot(SearchContext* context, const MoveList* solutions)
         // 14. After iteration 1: one clearly best move is an easy move.
         if (n == 1)
             context->easyMove =
-                rootMoves.count < 2 ||
-                getSignedValue(rootMoves.moves[0]) > getSignedValue(rootMoves.moves[1]) + EASY_MOVE_MARGIN;
+                rootMoves.count < 2 || getSignedValue(rootMoves.moves[0]) >
+                                           getSignedValue(rootMoves.moves[1]) + EASY_MOVE_MARGIN;
         // 15. Whether another iteration is worth its time.
         if (isSearchOver(context, solutions, n, &record))
             break;

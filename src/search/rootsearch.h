@@ -24,8 +24,8 @@ constexpr int MAX_ITERATION = 64;
 constexpr int ASPIRATION_WIDTH = 20;
 constexpr int ASPIRATION_WIDENING = 10;
 constexpr int ASPIRATION_FAILURES = 5;
-constexpr int EASY_MOVE_MARGIN = 150;    // first root move this far ahead after iteration 1
-constexpr int VALUE_DROP_MARGIN = 50;    // a drop larger than this is a failing iteration
+constexpr int EASY_MOVE_MARGIN = 150; // first root move this far ahead after iteration 1
+constexpr int VALUE_DROP_MARGIN = 50; // a drop larger than this is a failing iteration
 
 // Runs the search of the context's position and returns the final best move
 // (bits 0-15) with its value (bits 16-31). solutions is null for an ordinary
@@ -48,4 +48,3 @@ int searchRootMoveWithAspiration(SearchContext* context, PrincipalVariation* lin
 // Fills list with the legal moves of the context's position, ordered by the
 // standard plan's values (stable for equal values).
 void buildRootMoveList(SearchContext* context, MoveList* list);
-

@@ -116,8 +116,8 @@ MoveClass classifyMove(const SearchContext* context, Move move, Move previousMov
         const bool previousCaptured = previous->capturedPiece != NO_PIECE;
         const bool previousEnPassant = pieceType(victim) == PAWN && to == previous->enPassantSquare;
         k.recapture = previousCaptured || previousEnPassant;
-        k.recaptureOfPiece =
-            k.recapture && k.capturedNonPawn && previousCaptured && pieceType(previous->capturedPiece) != PAWN;
+        k.recaptureOfPiece = k.recapture && k.capturedNonPawn && previousCaptured &&
+                             pieceType(previous->capturedPiece) != PAWN;
     }
     return k;
 }
@@ -125,7 +125,8 @@ MoveClass classifyMove(const SearchContext* context, Move move, Move previousMov
 // History pruning of a quiet move at a shallow non-PV node: skipped when it
 // rarely caused a cut-off, unless it is a passer push, castling, a check or
 // an answer to the threat.
-bool isPrunedByHistory(const SearchContext* context, Move move, int historyIndex, int plies, Move threatMove)
+bool isPrunedByHistory(const SearchContext* context, Move move, int historyIndex, int plies,
+                       Move threatMove)
 {
     const Position* p = &context->board.position;
     const int from = getFromSquare(move);
@@ -148,8 +149,8 @@ bool isPrunedByHistory(const SearchContext* context, Move move, int historyIndex
 }
 
 // Extension in depth units of a move that has just been made.
-int getExtension(const SearchContext* context, Move move, const MoveClass* k, bool givesCheck, bool inCheck,
-                 bool pvNode, int evasionCount, int depth)
+int getExtension(const SearchContext* context, Move move, const MoveClass* k, bool givesCheck,
+                 bool inCheck, bool pvNode, int evasionCount, int depth)
 {
     const Position* p = &context->board.position;
     const int to = getToSquare(move);
@@ -205,8 +206,8 @@ bool enterSearchNode(SearchContext* context)
 
 // Stores a node's result with its bound, unless the search is unwinding;
 // returns the value to hand back (0 while unwinding).
-static int storeNodeResult(SearchContext* context, int value, Move bestMove, int alphaPassedIn, int beta, int ply,
-                           int plies)
+static int storeNodeResult(SearchContext* context, int value, Move bestMove, int alphaPassedIn,
+                           int beta, int ply, int plies)
 {
     if (isUnwinding(context))
         return 0;
@@ -234,9 +235,10 @@ struct NullMoveResult {
 // move passes and the reply is searched 4 plies shallower. Passing that still
 // fails high cuts the node off; from VERIFICATION_REDUCTION depth units on
 // only after a reduced search of the node's own moves confirms it.
-static NullMoveOutcome searchNullMove(SearchContext* context, int alpha, int beta, int ply, int depth, bool reduced,
-                                      Move previousMove, Move hashMove, PrincipalVariation* childLine,
-                                      StaticValue* staticValue, NullMoveResult* result)
+static NullMoveOutcome searchNullMove(SearchContext* context, int alpha, int beta, int ply,
+                                      int depth, bool reduced, Move previousMove, Move hashMove,
+                                      PrincipalVariation* childLine, StaticValue* staticValue,
+                                      NullMoveResult* result)
 {
     Position* position = &context->board.position;
     result->threatMove = NO_MOVE;
@@ -246,8 +248,8 @@ static NullMoveOutcome searchNullMove(SearchContext* context, int alpha, int bet
     makeSearchMove(&context->board, 0);
     prefetchHashBucket(context->hashTable, position->hashValue);
     context->board.plyRecords[ply].givesCheck = 0;
-    const int v =
-        -searchNode(context, -beta, -beta + 1, ply + 1, depth - NULL_MOVE_REDUCTION, false, false, childLine);
+    const int v = -searchNode(context, -beta, -beta + 1, ply + 1, depth - NULL_MOVE_REDUCTION,
+                              false, false, childLine);
     unmakeMove(&context->board);
     if (isUnwinding(context))
         return nullMoveUnwinding;
@@ -263,8 +265,8 @@ static NullMoveOutcome searchNullMove(SearchContext* context, int alpha, int bet
     // 3. A deep node verifies the cut-off with its own moves, 5 plies
     //    shallower, so that a zugzwang does not cut it off wrongly.
     if (v >= beta) {
-        const int u = searchNullMoveVerification(context, alpha, beta, ply, depth - VERIFICATION_REDUCTION, hashMove,
-                                                  childLine);
+        const int u = searchNullMoveVerification(
+            context, alpha, beta, ply, depth - VERIFICATION_REDUCTION, hashMove, childLine);
         if (isUnwinding(context))
             return nullMoveUnwinding;
         if (u >= beta) {
@@ -292,8 +294,8 @@ bool startNode(SearchContext* context, int ply, PrincipalVariation* line, NodeSt
     return !enterSearchNode(context);
 }
 
-int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, bool pvNode, bool reduced,
-               PrincipalVariation* line)
+int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, bool pvNode,
+               bool reduced, PrincipalVariation* line)
 {
     Position* position = &context->board.position;
 
@@ -343,7 +345,8 @@ int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, 
     //    existed for its material.
     if (ply >= 2) {
         if ((pvNode || depth >= TABLEBASE_DEPTH) &&
-            position->pieceCount[WHITE] + position->pieceCount[BLACK] <= TABLEBASE_MEN && tablebasesReady) {
+            position->pieceCount[WHITE] + position->pieceCount[BLACK] <= TABLEBASE_MEN &&
+            tablebasesReady) {
             const int v = probeTablebase(position);
             if (v != TB_NO_RESULT) {
                 context->tablebaseHits++;
@@ -352,7 +355,8 @@ int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, 
         }
         // The bitbase's own verdict: an evaluation of 0 from other terms
         // (a scaled-down rook pawn, say) is no proof of a draw.
-        if (depth >= KING_PAWN_DRAW_DEPTH && isKingPawnEnding(position) && probeKingPawnBitbase(position) == 0)
+        if (depth >= KING_PAWN_DRAW_DEPTH && isKingPawnEnding(position) &&
+            probeKingPawnBitbase(position) == 0)
             return 0;
     }
 
@@ -406,8 +410,8 @@ int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, 
         countUnpinnedMobility(position, side, NULL_MOVE_MOBILITY) >= NULL_MOVE_MOBILITY) {
         NullMoveResult pass;
         const NullMoveOutcome outcome =
-            searchNullMove(context, alpha, beta, ply, depth, reduced, previousMove, hashMove, &childLine,
-                           &staticValue, &pass);
+            searchNullMove(context, alpha, beta, ply, depth, reduced, previousMove, hashMove,
+                           &childLine, &staticValue, &pass);
         if (outcome == nullMoveUnwinding)
             return 0;
         threatMove = pass.threatMove;
@@ -419,18 +423,21 @@ int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, 
             *line = childLine;
             if (bestMove != NO_MOVE && isQuietMove(bestMove, position))
                 quietIndexes[quietMoves++] = getHistoryIndex(bestMove, position);
-            updateHistoryAndKillers(context, bestMove, pass.value, beta, plies, quietIndexes, quietMoves);
+            updateHistoryAndKillers(context, bestMove, pass.value, beta, plies, quietIndexes,
+                                    quietMoves);
             return storeNodeResult(context, pass.value, bestMove, alphaPassedIn, beta, ply, plies);
         }
     }
 
     // 11. Internal iterative deepening finds a first move for a PV node without one.
     if (depth >= IID_DEPTH && pvNode && hashMove == NO_MOVE) {
-        int v = searchNode(context, alpha, beta, ply, depth - IID_REDUCTION, true, false, &childLine);
+        int v =
+            searchNode(context, alpha, beta, ply, depth - IID_REDUCTION, true, false, &childLine);
         if (isUnwinding(context))
             return 0;
         if (v <= alpha) {
-            searchNode(context, NO_VALUE, beta, ply, depth - IID_REDUCTION, true, false, &childLine);
+            searchNode(context, NO_VALUE, beta, ply, depth - IID_REDUCTION, true, false,
+                       &childLine);
             if (isUnwinding(context))
                 return 0;
         }
@@ -493,14 +500,15 @@ int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, 
 
         // 19. Extensions of checks, forced evasions, recaptures and pawn pushes; the
         // child searches a ply less plus the extension.
-        const int extension = getExtension(context, move, &k, givesCheck, inCheck, pvNode, evasionCount, depth);
+        const int extension =
+            getExtension(context, move, &k, givesCheck, inCheck, pvNode, evasionCount, depth);
         int newDepth = depth + extension - 2;
 
         // 20. Late-move reduction of quiet and late moves in non-PV nodes.
         bool reduceMove = false;
         if (!inCheck && extension == 0 && legalMoves >= 3 && depth >= REDUCTION_DEPTH &&
-            stage != stageCaptures && !isPawnPassedOn(getToSquare(move), getToSquare(move), position) &&
-            !pvNode && !threat) {
+            stage != stageCaptures &&
+            !isPawnPassedOn(getToSquare(move), getToSquare(move), position) && !pvNode && !threat) {
             newDepth -= REDUCTION;
             reduceMove = true;
         }
@@ -509,13 +517,16 @@ int searchNode(SearchContext* context, int alpha, int beta, int ply, int depth, 
         //     not searched again, its value is void.
         int v;
         if (pvNode && bestValue > NO_VALUE) {
-            v = -searchNode(context, -alpha - 1, -alpha, ply + 1, newDepth, false, false, &childLine);
+            v = -searchNode(context, -alpha - 1, -alpha, ply + 1, newDepth, false, false,
+                            &childLine);
             if (v > alpha && !isUnwinding(context))
                 v = -searchNode(context, -beta, -alpha, ply + 1, newDepth, true, false, &childLine);
         } else {
-            v = -searchNode(context, -beta, -alpha, ply + 1, newDepth, pvNode, reduceMove, &childLine);
+            v = -searchNode(context, -beta, -alpha, ply + 1, newDepth, pvNode, reduceMove,
+                            &childLine);
             if (reduceMove && v > alpha && !isUnwinding(context))
-                v = -searchNode(context, -beta, -alpha, ply + 1, depth - 2, pvNode, false, &childLine);
+                v = -searchNode(context, -beta, -alpha, ply + 1, depth - 2, pvNode, false,
+                                &childLine);
         }
 
         // 22. Take it back and count it; a stop discards the value.

@@ -15,7 +15,7 @@
 
 struct Position;
 
-constexpr int SEARCH_PLY_LIMIT = 64;       // a node this deep returns its static evaluation
+constexpr int SEARCH_PLY_LIMIT = 64; // a node this deep returns its static evaluation
 // The null move is searched 4 plies shallower: a smaller reduction sees more
 // threats and saves fewer nodes.
 constexpr int NULL_MOVE_REDUCTION = 8;
@@ -56,7 +56,8 @@ enum MoveOutcome {
 // best value, the move and the child's line become the node's line (when
 // lines are collected), a value above alpha raises alpha.
 inline MoveOutcome takeMoveValue(int value, Move move, int* bestValue, int* alpha, int beta,
-                                 const PrincipalVariation* childLine, PrincipalVariation* line, bool collectLines)
+                                 const PrincipalVariation* childLine, PrincipalVariation* line,
+                                 bool collectLines)
 {
     if (value <= *bestValue)
         return moveNotBetter;

@@ -33,10 +33,7 @@ static void prepareContext(SearchContext* context)
             context->killerMoves[ply][i] = NO_MOVE;
 }
 
-void resetSearchContext(SearchContext* context)
-{
-    prepareContext(context);
-}
+void resetSearchContext(SearchContext* context) { prepareContext(context); }
 
 int setContextFromFen(SearchContext* context, const char* fenText)
 {

@@ -49,7 +49,7 @@ typedef void (*SearchEventHandler)(int event, SearchContext* context);
 struct PrincipalVariation {
     uint16_t moves[MAX_PV_LENGTH]; // bits 0-15 of each move
     int32_t length;
-    int32_t value;                 // set for the root line only
+    int32_t value; // set for the root line only
 };
 
 struct SearchContext {
@@ -60,28 +60,28 @@ struct SearchContext {
     // of those of the ply two above, made when a node is entered. A killer
     // word carries the code of the piece that made it in bits 16-31.
     Move killerMoves[PLY_RECORD_COUNT][4];
-    int32_t iteration;           // iterative-deepening iteration (UCI depth)
-    int32_t selectiveDepth;      // greatest ply + 1 reached in this iteration
+    int32_t iteration;      // iterative-deepening iteration (UCI depth)
+    int32_t selectiveDepth; // greatest ply + 1 reached in this iteration
     int32_t numberOfRootMoves;
-    int32_t rootMoveNumber;      // 1-based
+    int32_t rootMoveNumber; // 1-based
     Move currentRootMove;
-    Move bestMove;               // move in bits 0-15, signed value in bits 16-31
-    Position rootPosition;       // copy of the root
+    Move bestMove;         // move in bits 0-15, signed value in bits 16-31
+    Position rootPosition; // copy of the root
     PrincipalVariation principalVariation;
     HashTable* hashTable;
-    PawnHashEntry* pawnHashTable;   // 65536 entries
-    EvalHashEntry* evalHashTable;   // 524288 entries
-    alignas(8) int64_t nodeCount;   // aligned for atomic access on i386 too
-    uint16_t* historyValues;        // 49152 entries each
+    PawnHashEntry* pawnHashTable; // 65536 entries
+    EvalHashEntry* evalHashTable; // 524288 entries
+    alignas(8) int64_t nodeCount; // aligned for atomic access on i386 too
+    uint16_t* historyValues;      // 49152 entries each
     uint16_t* historyTries;
     uint16_t* historyHits;
-    int64_t startTime;              // wall-clock milliseconds
-    int64_t requestTime;            // when the search was asked for (its set-up counts), 0 = at its start
-    int64_t targetTime;             // milliseconds, 0 = none
-    int64_t maximumTime;            // milliseconds, 0 = none
+    int64_t startTime;   // wall-clock milliseconds
+    int64_t requestTime; // when the search was asked for (its set-up counts), 0 = at its start
+    int64_t targetTime;  // milliseconds, 0 = none
+    int64_t maximumTime; // milliseconds, 0 = none
     int64_t finishTime;
-    int64_t currentTime;            // at the last time check
-    int64_t startProcessTime;       // process CPU milliseconds
+    int64_t currentTime;      // at the last time check
+    int64_t startProcessTime; // process CPU milliseconds
     int64_t finishProcessTime;
     uint64_t tablebaseHits;
     SearchEventHandler eventHandler; // null = none
@@ -94,12 +94,12 @@ struct SearchContext {
     uint8_t ponderMode;
     uint8_t timeUpWhilePondering;
     uint8_t rootUnstable;
-    uint8_t lowClock;                // nearly no time left: the hard limit may end iteration 1
-    int32_t previousIterationValue;  // -30000 at the search start
+    uint8_t lowClock;               // nearly no time left: the hard limit may end iteration 1
+    int32_t previousIterationValue; // -30000 at the search start
     int32_t expectedValue;
     uint64_t pvLinesSent;
-    int32_t threadIndex;             // 0..3
-    SearchSettings settings;         // the defaults after every reset
+    int32_t threadIndex;     // 0..3
+    SearchSettings settings; // the defaults after every reset
 };
 
 // ply := 0; position := *position; rootPosition := position.
@@ -125,26 +125,43 @@ void prependPvMove(const PrincipalVariation* child, PrincipalVariation* line, Mo
 bool isRepeatedInKeyHistory(const SearchContext* context);
 
 // Relaxed atomic accessors of the fields shared with other threads.
-template <typename T> inline T loadRelaxed(const T* field)
+template <typename T>
+inline T loadRelaxed(const T* field)
 {
     return std::atomic_ref<T>(*const_cast<T*>(field)).load(std::memory_order_relaxed);
 }
-template <typename T> inline void storeRelaxed(T* field, T value)
+template <typename T>
+inline void storeRelaxed(T* field, T value)
 {
     std::atomic_ref<T>(*field).store(value, std::memory_order_relaxed);
 }
 
 inline bool isStopRequested(const SearchContext* c) { return loadRelaxed(&c->stopRequested) != 0; }
-inline void setStopRequested(SearchContext* c, bool on) { storeRelaxed(&c->stopRequested, (uint8_t)on); }
+inline void setStopRequested(SearchContext* c, bool on)
+{
+    storeRelaxed(&c->stopRequested, (uint8_t)on);
+}
 inline bool isPonderMode(const SearchContext* c) { return loadRelaxed(&c->ponderMode) != 0; }
 inline void setPonderMode(SearchContext* c, bool on) { storeRelaxed(&c->ponderMode, (uint8_t)on); }
-inline bool isTimeUpWhilePondering(const SearchContext* c) { return loadRelaxed(&c->timeUpWhilePondering) != 0; }
-inline void setTimeUpWhilePondering(SearchContext* c, bool on) { storeRelaxed(&c->timeUpWhilePondering, (uint8_t)on); }
+inline bool isTimeUpWhilePondering(const SearchContext* c)
+{
+    return loadRelaxed(&c->timeUpWhilePondering) != 0;
+}
+inline void setTimeUpWhilePondering(SearchContext* c, bool on)
+{
+    storeRelaxed(&c->timeUpWhilePondering, (uint8_t)on);
+}
 inline bool isRootUnstable(const SearchContext* c) { return loadRelaxed(&c->rootUnstable) != 0; }
-inline void setRootUnstable(SearchContext* c, bool on) { storeRelaxed(&c->rootUnstable, (uint8_t)on); }
+inline void setRootUnstable(SearchContext* c, bool on)
+{
+    storeRelaxed(&c->rootUnstable, (uint8_t)on);
+}
 inline int getSearchState(const SearchContext* c) { return loadRelaxed(&c->state); }
 inline void setSearchState(SearchContext* c, int state) { storeRelaxed(&c->state, (int32_t)state); }
 inline int64_t getNodeCount(const SearchContext* c) { return loadRelaxed(&c->nodeCount); }
 // Only the owning thread counts nodes, so a relaxed load-add-store suffices.
-inline void addNodes(SearchContext* c, int64_t n) { storeRelaxed(&c->nodeCount, loadRelaxed(&c->nodeCount) + n); }
+inline void addNodes(SearchContext* c, int64_t n)
+{
+    storeRelaxed(&c->nodeCount, loadRelaxed(&c->nodeCount) + n);
+}
 inline void setNodeCount(SearchContext* c, int64_t n) { storeRelaxed(&c->nodeCount, n); }

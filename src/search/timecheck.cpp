@@ -9,7 +9,8 @@ void checkTime(SearchContext* context)
 {
     context->currentTime = getTimeMs();
     // The hard limit ends the search unless it is pondering.
-    if (context->maximumTime != 0 && context->currentTime - context->startTime >= context->maximumTime &&
+    if (context->maximumTime != 0 &&
+        context->currentTime - context->startTime >= context->maximumTime &&
         getSearchState(context) == searchRunning && !isPonderMode(context))
         setSearchState(context, searchStopped);
     // Every PERIODIC_UPDATE_INTERVAL-th check of all threads is a periodic

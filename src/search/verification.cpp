@@ -29,8 +29,8 @@ bool isSafeMove(const Position* position, Move move)
 
 } // namespace
 
-int searchNullMoveVerification(SearchContext* context, int alpha, int beta, int ply, int depth, Move hashMove,
-                               PrincipalVariation* line)
+int searchNullMoveVerification(SearchContext* context, int alpha, int beta, int ply, int depth,
+                               Move hashMove, PrincipalVariation* line)
 {
     // 1. Nothing searched yet; node count, time check and stop handling as
     //    in the main search.
@@ -71,12 +71,13 @@ int searchNullMoveVerification(SearchContext* context, int alpha, int beta, int 
         anyLegal = true;
         const bool givesCheck = !isNotInCheck(position);
         record->givesCheck = givesCheck ? 1 : 0;
-        const int v = -searchNode(context, -beta, -alpha, ply + 1, givesCheck ? depth : depth - 2, false, false,
-                                  &childLine);
+        const int v = -searchNode(context, -beta, -alpha, ply + 1, givesCheck ? depth : depth - 2,
+                                  false, false, &childLine);
         unmakeMove(&context->board);
         if (isUnwinding(context))
             return 0;
-        if (takeMoveValue(v, move, &best, &alpha, beta, &childLine, line, node.collectLines) == moveCutOff)
+        if (takeMoveValue(v, move, &best, &alpha, beta, &childLine, line, node.collectLines) ==
+            moveCutOff)
             return v;
     }
 
@@ -121,8 +122,9 @@ bool isThreatParried(Move move, Move threatMove, const Position* position)
     if (mf == tt && isSafeMove(position, move))
         return true;
     // Safe interposition on the line of a sliding threat.
-    if (isSlider(attacker) && pieceValue[attacker] >= pieceValue[mover] && kingDistance[tf][tt] >= 2 &&
-        testSquare(betweenMask[tf][tt], mt) && isSafeMove(position, move))
+    if (isSlider(attacker) && pieceValue[attacker] >= pieceValue[mover] &&
+        kingDistance[tf][tt] >= 2 && testSquare(betweenMask[tf][tt], mt) &&
+        isSafeMove(position, move))
         return true;
     // Safe defence of a threatened piece worth no more than its attacker.
     if (pieceValue[target] > 0 && pieceValue[target] <= pieceValue[attacker]) {

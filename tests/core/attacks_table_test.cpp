@@ -221,15 +221,15 @@ TEST(AttackTables, CastlingTargetsNeedRightAndEmptySquares)
         {WHITE, 1, setOf({A1, E1, H1}), setOf({G1})},
         {WHITE, 15, setOf({A1, E1, F1, H1}), setOf({C1})},
         {WHITE, 15, setOf({A1, D1, E1, G1, H1}), 0},
-        {WHITE, 12, setOf({A1, E1, H1}), 0},           // black rights only
-        {WHITE, 15, 0, setOf({C1, G1})},                // king and rook are not looked at
+        {WHITE, 12, setOf({A1, E1, H1}), 0}, // black rights only
+        {WHITE, 15, 0, setOf({C1, G1})},     // king and rook are not looked at
         {WHITE, 15, setOf({A8, B8, C8, D8, F8, G8}) | rankMask[1], setOf({C1, G1})},
         {BLACK, 3, setOf({A8, E8, H8}), 0},
         {BLACK, 15, setOf({A8, E8, H8}), setOf({C8, G8})},
         {BLACK, 4, setOf({A8, E8, H8}), setOf({G8})},
         {BLACK, 8, setOf({A8, B8, E8, H8}), 0},
         {BLACK, 15, setOf({A8, C8, E8, G8, H8}), 0},
-        {BLACK, 15, setOf({B1, C1, D1, F1, G1}), setOf({C8, G8})},  // white's rank is not looked at
+        {BLACK, 15, setOf({B1, C1, D1, F1, G1}), setOf({C8, G8})}, // white's rank is not looked at
     };
     for (const Case& c : cases)
         EXPECT_EQ(getCastlingTargets(c.colour, c.rights, c.occupancy), c.expected)
@@ -250,15 +250,16 @@ TEST(AttackTables, AttacksBeyondSeeOnlyTheFarSideOfTheSlider)
         {true, E4, E6, setOf({E3, E2, E1})},
         {true, E4, A4, setOf({F4, G4, H4})},
         {true, E4, D4, setOf({F4, G4, H4})},
-        {true, E4, F5, 0},                       // diagonal: no rook line
+        {true, E4, F5, 0}, // diagonal: no rook line
         {true, E4, E4, 0},
         {false, D4, A1, setOf({E5, F6, G7})},
-        {false, D4, G7, setOf({C3, B2})},        // c3 empty, b2 blocks
-        {false, D4, E4, 0},                      // rank: no bishop line
-        {false, H8, A1, 0},                      // nothing beyond the corner
+        {false, D4, G7, setOf({C3, B2})}, // c3 empty, b2 blocks
+        {false, D4, E4, 0},               // rank: no bishop line
+        {false, H8, A1, 0},               // nothing beyond the corner
     };
     for (const Case& c : cases) {
-        Bitboard actual = c.rook ? getRookAttacksBeyond(&p, c.a, c.b) : getBishopAttacksBeyond(&p, c.a, c.b);
+        Bitboard actual =
+            c.rook ? getRookAttacksBeyond(&p, c.a, c.b) : getBishopAttacksBeyond(&p, c.a, c.b);
         EXPECT_EQ(actual, c.expected) << c.rook << " " << c.a << " " << c.b;
     }
 }

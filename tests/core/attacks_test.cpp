@@ -95,7 +95,7 @@ TEST(Attacks, PinnedPiecesAndMobility)
     EXPECT_EQ(countUnpinnedMobility(&queen->position, WHITE, 6), 27);
     auto knights = makeBoardContext("k7/8/8/8/3N4/8/8/N6K w - - 0 1");
     EXPECT_EQ(countUnpinnedMobility(&knights->position, WHITE, 100), 8 + 2);
-    EXPECT_EQ(countUnpinnedMobility(&knights->position, WHITE, 8), 8);  // d4 first, then stop
+    EXPECT_EQ(countUnpinnedMobility(&knights->position, WHITE, 8), 8); // d4 first, then stop
     EXPECT_EQ(countUnpinnedMobility(&queen->position, WHITE, 100), 27);
 }
 
@@ -115,18 +115,18 @@ TEST(Attacks, PseudoLegalityRejectsAndAcceptsMoveWords)
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "a1a3", 0},  // through a piece
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "g1f3q", 0}, // promotion field
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e2e4q", 0},
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e2e2", 0},  // null move
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e2e2", 0}, // null move
         {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 1", "e4e5", 1},
         {"rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 1", "e4e5", 0}, // blocked
         {"rnbqkbnr/pppp1ppp/8/8/8/4p3/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e2e4", 0},   // jumps
         {"rnbqkbnr/pppp1ppp/8/8/8/4p3/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "d2e3", 1},   // capture
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "d2e3", 0},     // no victim
-        {"4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7b8", 0},   // seventh rank without promotion
-        {"4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7b8k", 0},  // king code
-        {"4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7b8p", 0},  // pawn code
+        {"4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7b8", 0},  // seventh rank without promotion
+        {"4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7b8k", 0}, // king code
+        {"4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7b8p", 0}, // pawn code
         {"4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7b8q", 1},
         {"4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7b8n", 1},
-        {"4k3/8/8/8/8/8/1p6/4K3 b - - 0 1", "b2b1r", 1},  // black uses the white codes
+        {"4k3/8/8/8/8/8/1p6/4K3 b - - 0 1", "b2b1r", 1}, // black uses the white codes
         {"4k3/8/8/8/8/8/1p6/4K3 b - - 0 1", "b2b1", 0},
         {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", 1}, // en passant
         {"4k3/8/8/3pP3/8/8/8/4K3 w - - 0 1", "e5d6", 0},
@@ -139,7 +139,7 @@ TEST(Attacks, PseudoLegalityRejectsAndAcceptsMoveWords)
         {"4k3/8/8/8/8/8/8/R3K3 w Q - 0 1", "e1c1", 1},
         {"4k3/8/8/8/8/8/8/RN2K3 w Q - 0 1", "e1c1", 0},
         {"r3k2r/8/8/8/8/8/8/4K3 b kq - 0 1", "e8c8", 1},
-        {"r3k2r/8/8/8/8/8/8/4K3 w kq - 0 1", "e8c8", 0},  // not the side to move
+        {"r3k2r/8/8/8/8/8/8/4K3 w kq - 0 1", "e8c8", 0}, // not the side to move
     };
     for (const Case& c : cases) {
         auto context = makeBoardContext(c.fen);
@@ -157,9 +157,9 @@ TEST(Attacks, LegalityTestsKingSafetyAndCastlingSquares)
     };
     const Case cases[] = {
         {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", 1},
-        {"4r1k1/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", 0},  // out of check
-        {"5rk1/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", 0},   // across f1
-        {"k5r1/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", 0},   // onto g1
+        {"4r1k1/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", 0}, // out of check
+        {"5rk1/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", 0},  // across f1
+        {"k5r1/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", 0},  // onto g1
         {"k7/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", 1},
         {"1r4k1/8/8/8/8/8/8/R3K3 w Q - 0 1", "e1c1", 1},  // b1 attacked is fine
         {"4k3/8/8/8/b7/8/8/R3K3 w Q - 0 1", "e1c1", 0},   // d1 by the a4 bishop
@@ -191,23 +191,23 @@ TEST(Attacks, MoveGivesCheckCases)
     };
     const Case cases[] = {
         {"r3k3/8/8/8/8/8/8/1N2K3 w - - 0 1", "b1c3", false},
-        {"r3k3/8/8/1N6/8/8/8/4K3 w - - 0 1", "b5c7", true},     // knight fork of king and rook
-        {"4k3/8/8/8/4B3/8/8/4R1K1 w - - 0 1", "e4d5", true},    // bishop leaves the rook's file
-        {"4k3/8/8/8/4B3/8/8/4R1K1 w - - 0 1", "e4c6", true},    // ... and checks itself too
-        {"4k3/8/8/8/8/4P3/8/4R1K1 w - - 0 1", "e3e4", false},   // the pawn stays on the file
-        {"4k3/8/8/8/4N3/8/8/4Q1K1 w - - 0 1", "e4c5", true},    // discovered by the queen
-        {"4k3/8/8/8/8/8/4N3/4R1K1 w - - 0 1", "e2c1", true},    // knight uncovers the rook
+        {"r3k3/8/8/1N6/8/8/8/4K3 w - - 0 1", "b5c7", true},   // knight fork of king and rook
+        {"4k3/8/8/8/4B3/8/8/4R1K1 w - - 0 1", "e4d5", true},  // bishop leaves the rook's file
+        {"4k3/8/8/8/4B3/8/8/4R1K1 w - - 0 1", "e4c6", true},  // ... and checks itself too
+        {"4k3/8/8/8/8/4P3/8/4R1K1 w - - 0 1", "e3e4", false}, // the pawn stays on the file
+        {"4k3/8/8/8/4N3/8/8/4Q1K1 w - - 0 1", "e4c5", true},  // discovered by the queen
+        {"4k3/8/8/8/8/8/4N3/4R1K1 w - - 0 1", "e2c1", true},  // knight uncovers the rook
         {"4k3/8/8/8/8/8/4N3/4R1K1 w - - 0 1", "e2d4", true},
-        {"8/5P1k/8/8/8/8/8/4K3 w - - 0 1", "f7f8n", true},      // knight promotion checks h7
+        {"8/5P1k/8/8/8/8/8/4K3 w - - 0 1", "f7f8n", true}, // knight promotion checks h7
         {"8/5P1k/8/8/8/8/8/4K3 w - - 0 1", "f7f8q", false},
-        {"7k/5P2/8/8/8/8/8/4K3 w - - 0 1", "f7f8q", true},      // along the eighth rank
+        {"7k/5P2/8/8/8/8/8/4K3 w - - 0 1", "f7f8q", true}, // along the eighth rank
         {"7k/5P2/8/8/8/8/8/4K3 w - - 0 1", "f7f8r", true},
         {"7k/5P2/8/8/8/8/8/4K3 w - - 0 1", "f7f8b", false},
-        {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", true},       // castled rook on the f-file
+        {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", true}, // castled rook on the f-file
         {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", false},
-        {"3k4/8/8/8/8/8/8/R3K3 w Q - 0 1", "e1c1", true},       // rook to d1
-        {"7k/8/8/3pP3/8/8/8/B3K3 w - d6 0 1", "e5d6", true},    // the capturer leaves the diagonal
-        {"3k4/8/8/3pP3/8/8/8/3QK3 w - d6 0 1", "e5d6", false},  // the capturer now blocks d6
+        {"3k4/8/8/8/8/8/8/R3K3 w Q - 0 1", "e1c1", true},      // rook to d1
+        {"7k/8/8/3pP3/8/8/8/B3K3 w - d6 0 1", "e5d6", true},   // the capturer leaves the diagonal
+        {"3k4/8/8/3pP3/8/8/8/3QK3 w - d6 0 1", "e5d6", false}, // the capturer now blocks d6
         {"3k4/8/8/3pP3/8/8/8/3QK3 w - d6 0 1", "e5e6", false},
         {"4k3/8/3p4/4P3/8/8/8/4K3 w - - 0 1", "e5d6", false},
         {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", false},
@@ -304,14 +304,14 @@ TEST(Attacks, PassedPawnTests)
     // White pawns e5 and a2, black pawns d7 and h7.
     auto context = makeBoardContext("4k3/3p3p/8/4P3/8/8/P7/4K3 w - - 0 1");
     const Position* p = &context->position;
-    EXPECT_EQ(isPawnPassedOn(E5, E5, p), 0);  // d7 guards e6
+    EXPECT_EQ(isPawnPassedOn(E5, E5, p), 0); // d7 guards e6
     EXPECT_EQ(isPawnPassedOn(A2, A2, p), 1);
     EXPECT_EQ(isPawnPassedOn(H7, H7, p), 1);
-    EXPECT_EQ(isPawnPassedOn(D7, D7, p), 0);  // e5 stands beside its path
-    EXPECT_EQ(isPawnPassedOn(E4, E5, p), 0);  // no pawn on e4
-    EXPECT_EQ(isPawnPassedOn(E5, E7, p), 1);  // beyond d7's reach
+    EXPECT_EQ(isPawnPassedOn(D7, D7, p), 0); // e5 stands beside its path
+    EXPECT_EQ(isPawnPassedOn(E4, E5, p), 0); // no pawn on e4
+    EXPECT_EQ(isPawnPassedOn(E5, E7, p), 1); // beyond d7's reach
     EXPECT_EQ(isPassedPawn(p, E5, WHITE), 0);
-    EXPECT_EQ(isPassedPawn(p, G3, WHITE), 0);  // h7 ahead on the adjacent file
+    EXPECT_EQ(isPassedPawn(p, G3, WHITE), 0); // h7 ahead on the adjacent file
     EXPECT_EQ(isPassedPawn(p, B4, WHITE), 1);
     EXPECT_EQ(isPassedPawn(p, C3, BLACK), 1);
     EXPECT_EQ(isPassedPawn(p, F7, BLACK), 0);

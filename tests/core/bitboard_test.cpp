@@ -33,9 +33,15 @@ std::vector<int> squaresDescending(Bitboard b)
 // Bitboards with few, many and middling numbers of squares.
 std::vector<Bitboard> sampleBitboards()
 {
-    std::vector<Bitboard> samples = {0, ~0ULL, 1, 1ULL << 63, 0x8000000000000001ULL,
-                                     0x0000ffff00000000ULL, 0x00000000ffff0000ULL,
-                                     0xffff000000000000ULL, 0x000000000000ffffULL};
+    std::vector<Bitboard> samples = {0,
+                                     ~0ULL,
+                                     1,
+                                     1ULL << 63,
+                                     0x8000000000000001ULL,
+                                     0x0000ffff00000000ULL,
+                                     0x00000000ffff0000ULL,
+                                     0xffff000000000000ULL,
+                                     0x000000000000ffffULL};
     std::mt19937_64 random(20240601);
     for (int i = 0; i < 3000; i++) {
         Bitboard b = random();
@@ -275,13 +281,14 @@ TEST(BitboardPrimitives, AddSquaresBetweenJoinsEachSquareToTheCentre)
     } cases[] = {
         {D4, 0, 0},
         {D4, bit(D8), setOf({D5, D6, D7, D8})},
-        {D4, setOf({A1, H8, B7}), setOf({A1, B2, C3, H8, E5, F6, G7, B7})},  // b7: no line
+        {D4, setOf({A1, H8, B7}), setOf({A1, B2, C3, H8, E5, F6, G7, B7})}, // b7: no line
         {D4, setOf({A1, D4}), setOf({A1, B2, C3, D4})},
-        {D4, setOf({C5, E4}), setOf({C5, E4})},                               // neighbours
+        {D4, setOf({C5, E4}), setOf({C5, E4})}, // neighbours
         {A1, setOf({A8, H1}), (fileMask[0] | rankMask[0]) & ~bit(A1)},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(addSquaresBetween(c.square, c.b), c.expected) << c.square << " " << std::hex << c.b;
+        EXPECT_EQ(addSquaresBetween(c.square, c.b), c.expected)
+            << c.square << " " << std::hex << c.b;
 }
 
 TEST(BitboardPrimitives, PackFromToFillsTheLowTwelveMoveBits)
@@ -326,14 +333,14 @@ TEST(BitboardPrimitives, PieceTargetsByCode)
     } cases[] = {
         // Pawns: captures only onto occupied squares, pushes onto empty ones.
         {E4, WHITE_PAWN, setOf({D5, F5, E5}), setOf({D5, F5})},
-        {E2, WHITE_PAWN, 0, 0},                            // e3 blocks both pushes
+        {E2, WHITE_PAWN, 0, 0}, // e3 blocks both pushes
         {D2, WHITE_PAWN, setOf({D3, D4, E3}), setOf({E3})},
         {B2, WHITE_PAWN, 0, 0},
         {A7, WHITE_PAWN, setOf({A8}), 0},
-        {D7, BLACK_PAWN, setOf({C6, D6}), setOf({C6})},    // d5 blocks the double step only
+        {D7, BLACK_PAWN, setOf({C6, D6}), setOf({C6})}, // d5 blocks the double step only
         {C4, BLACK_PAWN, setOf({B3, C3}), setOf({B3})},
         {A2, BLACK_PAWN, setOf({A1}), 0},
-        {H8, WHITE_PAWN, 0, 0},                            // nothing beyond the board
+        {H8, WHITE_PAWN, 0, 0}, // nothing beyond the board
         {H1, BLACK_PAWN, 0, 0},
         // Pieces: colour does not matter, own pieces are not removed.
         {B1, WHITE_KNIGHT, pieceAttacks[KNIGHT][B1], pieceAttacks[KNIGHT][B1]},
@@ -347,7 +354,8 @@ TEST(BitboardPrimitives, PieceTargetsByCode)
     for (const Case& c : cases) {
         EXPECT_EQ(getPieceMoveTargets(c.square, c.code, occupancy), c.moveTargets)
             << c.square << " " << c.code;
-        EXPECT_EQ(getPieceAttacks(c.square, c.code, occupancy), c.attacks) << c.square << " " << c.code;
+        EXPECT_EQ(getPieceAttacks(c.square, c.code, occupancy), c.attacks)
+            << c.square << " " << c.code;
     }
 }
 
@@ -366,9 +374,9 @@ TEST(BitboardPrimitives, PiecesExceptPawnsKeepKingAndDropOtherColour)
     Position p{};
     struct Placement {
         int square, code;
-    } placements[] = {{E1, WHITE_KING}, {D1, WHITE_QUEEN}, {A1, WHITE_ROOK},   {C1, WHITE_BISHOP},
-                      {G1, WHITE_KNIGHT}, {E2, WHITE_PAWN}, {F2, WHITE_PAWN},  {E8, BLACK_KING},
-                      {D8, BLACK_QUEEN}, {H8, BLACK_ROOK},  {F8, BLACK_BISHOP}, {B8, BLACK_KNIGHT},
+    } placements[] = {{E1, WHITE_KING},   {D1, WHITE_QUEEN}, {A1, WHITE_ROOK},   {C1, WHITE_BISHOP},
+                      {G1, WHITE_KNIGHT}, {E2, WHITE_PAWN},  {F2, WHITE_PAWN},   {E8, BLACK_KING},
+                      {D8, BLACK_QUEEN},  {H8, BLACK_ROOK},  {F8, BLACK_BISHOP}, {B8, BLACK_KNIGHT},
                       {D7, BLACK_PAWN}};
     for (const Placement& placement : placements)
         placePiece(&p, placement.square, placement.code);

@@ -36,10 +36,7 @@ struct GuardedPosition {
 
 constexpr uint64_t GUARD = 0xa5a5a5a5a5a5a5a5ULL;
 
-void fillGuarded(GuardedPosition* g)
-{
-    memset(g, 0xa5, sizeof *g);
-}
+void fillGuarded(GuardedPosition* g) { memset(g, 0xa5, sizeof *g); }
 
 bool guardsIntact(const GuardedPosition* g)
 {
@@ -103,27 +100,27 @@ TEST(Fen, AcceptedTextsGiveTheirFields)
         int moveNumber;
     };
     static const Case cases[] = {
-        {"8/8/8/8/8/8/8/8 w - - 0 1", 0, 0, -1, 0, 1},                 // no pieces at all
+        {"8/8/8/8/8/8/8/8 w - - 0 1", 0, 0, -1, 0, 1}, // no pieces at all
         {"4k3/8/8/8/8/8/8/4K3 b - - 7 42", 1, 0, -1, 7, 42},
-        {"4k3/8/8/8/8/8/8/4K3 w - - 3 ", 0, 0, -1, 3, 0},              // blank ends the clock
-        {"4k3/8/8/8/8/8/8/4K3 wKQ - 0 1", 0, 3, -1, 0, 1},             // no blank after side
-        {"4k3/8/8/8/8/8/8/4K3 w KK - 0 1", 0, 2, -1, 0, 1},            // letters add up
-        {"4k3/8/8/8/8/8/8/4K3 w K-q - 0 1", 0, 8, -1, 0, 1},           // '-' resets
-        {"4k3/8/8/8/8/8/8/4K3 w qq - 0 1", 0, 0, -1, 0, 1},            // 16 kept to 4 bits
-        {"4k3/8/8/8/8/8/8/4K3 w KQkqKQkq - 0 1", 0, 14, -1, 0, 1},     // 30 kept to 4 bits
-        {"4k3/8/8/8/8/8/8/4K3 w - e6 0 1", 0, 0, 44, 0, 1},            // unfit square kept here
+        {"4k3/8/8/8/8/8/8/4K3 w - - 3 ", 0, 0, -1, 3, 0},          // blank ends the clock
+        {"4k3/8/8/8/8/8/8/4K3 wKQ - 0 1", 0, 3, -1, 0, 1},         // no blank after side
+        {"4k3/8/8/8/8/8/8/4K3 w KK - 0 1", 0, 2, -1, 0, 1},        // letters add up
+        {"4k3/8/8/8/8/8/8/4K3 w K-q - 0 1", 0, 8, -1, 0, 1},       // '-' resets
+        {"4k3/8/8/8/8/8/8/4K3 w qq - 0 1", 0, 0, -1, 0, 1},        // 16 kept to 4 bits
+        {"4k3/8/8/8/8/8/8/4K3 w KQkqKQkq - 0 1", 0, 14, -1, 0, 1}, // 30 kept to 4 bits
+        {"4k3/8/8/8/8/8/8/4K3 w - e6 0 1", 0, 0, 44, 0, 1},        // unfit square kept here
         {"4k3/8/8/8/8/8/8/4K3 b - a3 0 1", 1, 0, 16, 0, 1},
         {"4k3/8/8/8/8/8/8/4K3 b - h6 0 1", 1, 0, 47, 0, 1},
-        {"4k3/8/8/8/8/8/8/4K3 w - - 0 -5", 0, 0, -1, 0, -5},           // signed move number
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 -5", 0, 0, -1, 0, -5}, // signed move number
         {"4k3/8/8/8/8/8/8/4K3 w - - 0 +5 trailing words", 0, 0, -1, 0, 5},
-        {"4k3/8/8/8/8/8/8/4K3 w - - 0 x", 0, 0, -1, 0, 0},             // no digits: 0
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 x", 0, 0, -1, 0, 0}, // no digits: 0
         {"4k3/8/8/8/8/8/8/4K3   w   -   -   12   34", 0, 0, -1, 12, 34},
         {"4k3/8/8/8/8/8/8/4K3\tw\t-\t-\t1\t2", 0, 0, -1, 1, 2},
-        {"4k3/8/8/8/8/8/8/4K3 w - - 99999999999999999999 99999999999999999999", 0, 0, -1,
-         INT_MAX, INT_MAX},                                              // counters saturate
+        {"4k3/8/8/8/8/8/8/4K3 w - - 99999999999999999999 99999999999999999999", 0, 0, -1, INT_MAX,
+         INT_MAX}, // counters saturate
         {"4k3/8/8/8/8/8/8/4K3 w - - 0 -99999999999999999999", 0, 0, -1, 0, -INT_MAX},
-        {"7/8/8/8/8/8/8/4K3 w - - 0 1", 0, 0, -1, 0, 1},               // short rank
-        {"/8/8/8/8/8/8/4K3 w - - 0 1", 0, 0, -1, 0, 1},                // empty rank
+        {"7/8/8/8/8/8/8/4K3 w - - 0 1", 0, 0, -1, 0, 1}, // short rank
+        {"/8/8/8/8/8/8/4K3 w - - 0 1", 0, 0, -1, 0, 1},  // empty rank
     };
     for (const Case& c : cases) {
         Position p;
@@ -143,30 +140,30 @@ TEST(Fen, RejectedTextsFailWithoutWritingOutsideTheBoard)
 {
     static const char* const cases[] = {
         "",
-        " rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",    // leading blank
-        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",         // counters missing
-        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0",       // ends in the clock
-        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e4 0 1",    // rank 4
+        " rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", // leading blank
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",      // counters missing
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0",    // ends in the clock
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e4 0 1", // rank 4
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq i3 0 1",
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e 0 1",
-        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkx - 0 1",     // bad castling letter
-        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq",           // ends in castling
-        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1",     // bad side
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkx - 0 1", // bad castling letter
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq",       // ends in castling
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1", // bad side
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR",
-        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0x 1",    // non-digit clock
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0x 1", // non-digit clock
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - x 1",
-        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1",              // seven ranks
-        "rnbqkbnr/pppppppp/8/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",   // nine ranks
-        "8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/PPPPPPPP w - - 0 1",       // far too many ranks
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1",            // seven ranks
+        "rnbqkbnr/pppppppp/8/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", // nine ranks
+        "8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/PPPPPPPP w - - 0 1",     // far too many ranks
         "8/8/8/8/8/8/8/8/QQQQQQQQQQQQQQQQQQQQQQQQ w - - 0 1",
-        "rnbqkbnrr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",    // nine squares
+        "rnbqkbnrr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", // nine squares
         "8/8/8/8/8/8/8/KKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKK w - - 0 1",
-        "8/8/8/8/8/8/8/88888888K w - - 0 1",                            // digits run off
+        "8/8/8/8/8/8/8/88888888K w - - 0 1", // digits run off
         "8/8/8/8/8/8/8/7K1 w - - 0 1",
-        "8/8/8/8/8/8/8/9 w - - 0 1",                                    // no such digit
+        "8/8/8/8/8/8/8/9 w - - 0 1", // no such digit
         "8/8/8/8/8/8/8/0K w - - 0 1",
-        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNX w KQkq - 0 1",     // not a piece letter
-        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN\xe9 w KQkq - 0 1",  // byte above 127
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNX w KQkq - 0 1",    // not a piece letter
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN\xe9 w KQkq - 0 1", // byte above 127
     };
     for (const char* text : cases) {
         GuardedPosition g;

@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <stdio_ext.h>
 #include <string>
 
@@ -22,7 +22,7 @@ namespace {
 // Each test works in a scratch directory of its own, so its log file is
 // not shared with the other test programs running in the build directory.
 class IoOutput : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         directory = makeScratchDirectory();
@@ -101,20 +101,9 @@ TEST(IoFormatting, ScoresInPawnsOrAsMateDistances)
         int value;
         const char* text;
     } cases[] = {
-        {0, "0.00"},
-        {-1, "-0.01"},
-        {5, "0.05"},
-        {123, "1.23"},
-        {-250, "-2.50"},
-        {29500, "295.00"},
-        {-29500, "-295.00"},
-        {29501, "#250"},
-        {29999, "#1"},
-        {30000, "#0"},
-        {-29501, "-#249"},
-        {-29998, "-#1"},
-        {-29999, "-#0"},
-        {-30000, "-#0"},
+        {0, "0.00"},       {-1, "-0.01"},       {5, "0.05"},     {123, "1.23"},   {-250, "-2.50"},
+        {29500, "295.00"}, {-29500, "-295.00"}, {29501, "#250"}, {29999, "#1"},   {30000, "#0"},
+        {-29501, "-#249"}, {-29998, "-#1"},     {-29999, "-#0"}, {-30000, "-#0"},
     };
     for (const Case& c : cases) {
         char text[SCORE_TEXT_SIZE];
@@ -147,8 +136,8 @@ TEST(IoFormatting, DurationsAsHoursMinutesSeconds)
         {3599, "00:59:59"},
         {3661, "01:01:01"},
         {86399, "23:59:59"},
-        {360000, "100:00:00"},            // hours are not wrapped
-        {3600000005LL, "1000000:00:05"},  // beyond 32-bit seconds
+        {360000, "100:00:00"},           // hours are not wrapped
+        {3600000005LL, "1000000:00:05"}, // beyond 32-bit seconds
     };
     for (const Case& c : cases) {
         char text[DURATION_TEXT_SIZE];
@@ -166,10 +155,10 @@ TEST(IoFormatting, MoveTextWithPromotionLetters)
         {packMove(E2, E4, 0), "e2-e4"},
         {packMove(A1, H8, 0), "a1-h8"},
         {packMove(A7, A8, QUEEN), "a7-a8=Q"},
-        {packMove(B2, B1, KNIGHT), "b2-b1=N"},   // black promotes: the letter stays upper case
+        {packMove(B2, B1, KNIGHT), "b2-b1=N"}, // black promotes: the letter stays upper case
         {packMove(G7, H8, ROOK), "g7-h8=R"},
         {packMove(C2, C1, BISHOP), "c2-c1=B"},
-        {packMove(E1, G1, 0), "e1-g1"},          // castling is the king's move
+        {packMove(E1, G1, 0), "e1-g1"}, // castling is the king's move
         {packMove(E8, C8, 0), "e8-c8"},
         {packMoveWithValue(D7, D8, QUEEN, 0xffff), "d7-d8=Q"}, // the value is not part of it
     };
@@ -195,9 +184,8 @@ TEST(IoFormatting, BoardDiagramOfTheStartPosition)
     Position start = positionFromPlacement("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", WHITE);
     char text[DIAGRAM_TEXT_SIZE];
     drawPosition(&start, text);
-    EXPECT_STREQ(text,
-                 "rnbqkbnr\npppppppp\n********\n********\n********\n********\n"
-                 "PPPPPPPP\nRNBQKBNR\nWhite to move");
+    EXPECT_STREQ(text, "rnbqkbnr\npppppppp\n********\n********\n********\n********\n"
+                       "PPPPPPPP\nRNBQKBNR\nWhite to move");
     EXPECT_EQ(strlen(text), (size_t)DIAGRAM_TEXT_SIZE - 1);
 }
 
@@ -206,9 +194,8 @@ TEST(IoFormatting, BoardDiagramShowsFilesLeftToRightAndBlackToMove)
     Position endgame = positionFromPlacement("4k3/1P6/8/8/8/8/6q1/R3K3", BLACK);
     char text[DIAGRAM_TEXT_SIZE];
     drawPosition(&endgame, text);
-    EXPECT_STREQ(text,
-                 "****k***\n*P******\n********\n********\n********\n********\n"
-                 "******q*\nR***K***\nBlack to move");
+    EXPECT_STREQ(text, "****k***\n*P******\n********\n********\n********\n********\n"
+                       "******q*\nR***K***\nBlack to move");
 }
 
 TEST_F(IoOutput, ProtocolModeWritesOnlyTheLogFileInCallOrder)
@@ -359,10 +346,9 @@ TEST_F(IoOutput, HaltLogsThePositionAndGoesOnAtOnceWithoutATerminal)
 
     EXPECT_EQ(next, '\n');
     EXPECT_EQ(out.standardOutput, "");
-    EXPECT_EQ(logText(),
-              "rnbqkbnr\npppppppp\n********\n********\n********\n********\n"
-              "PPPPPPPP\nRNBQKBNR\nWhite to move\n"
-              "\nProgram halted. Hit RETURN to continue.");
+    EXPECT_EQ(logText(), "rnbqkbnr\npppppppp\n********\n********\n********\n********\n"
+                         "PPPPPPPP\nRNBQKBNR\nWhite to move\n"
+                         "\nProgram halted. Hit RETURN to continue.");
 }
 
 TEST_F(IoOutput, HaltOnATerminalWaitsForReturn)

@@ -109,9 +109,7 @@ TEST(MakeMove, IncrementalFieldsAndExactRestorationInPerftTrees)
                 EXPECT_EQ(ctx->plyRecords[ply].currentMove, moves[i]);
                 expectConsistent(&ctx->position, "after makeMove");
                 EXPECT_EQ(makeSearchMove(searchCopy.get(), moves[i]), MAKE_DONE);
-                EXPECT_EQ(std::memcmp(&searchCopy->position, &ctx->position,
-                                      sizeof(Position)),
-                          0)
+                EXPECT_EQ(std::memcmp(&searchCopy->position, &ctx->position, sizeof(Position)), 0)
                     << "makeSearchMove differs from makeMove";
                 unmakeMove(searchCopy.get());
                 unmakeMove(ctx);
@@ -154,8 +152,8 @@ TEST(MakeMove, DoubleStepSetsEnPassantSquareEvenWithoutCapturer)
     makeMove(context.get(), parseMoveName("e2e4"));
     EXPECT_EQ(context->position.enPassantSquare, E3);
     // Key: complemented for the side, the pawn moved, plus the e3 key.
-    uint64_t expected = ~keyBefore ^ zobristKeys[WHITE_PAWN][E2] ^ zobristKeys[WHITE_PAWN][E4] ^
-                        zobristKeys[0][E3];
+    uint64_t expected =
+        ~keyBefore ^ zobristKeys[WHITE_PAWN][E2] ^ zobristKeys[WHITE_PAWN][E4] ^ zobristKeys[0][E3];
     EXPECT_EQ(context->position.hashValue, expected);
 }
 
@@ -174,8 +172,8 @@ TEST(MakeMove, CastlingReportsAttackedStartOrCrossing)
         {"k5r1/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", MAKE_DONE, true},                // g1 only
         {"4r1k1/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", MAKE_CASTLING_ATTACKED, false}, // in check
         {"3r2k1/8/8/8/8/8/8/R3K3 w Q - 0 1", "e1c1", MAKE_CASTLING_ATTACKED, false}, // d1 attacked
-        {"1r4k1/8/8/8/8/8/8/R3K3 w Q - 0 1", "e1c1", MAKE_DONE, false},              // b1 only: legal
-        {"r3k3/8/8/8/7B/8/8/6K1 b q - 0 1", "e8c8", MAKE_CASTLING_ATTACKED, false},  // d8 by bishop
+        {"1r4k1/8/8/8/8/8/8/R3K3 w Q - 0 1", "e1c1", MAKE_DONE, false}, // b1 only: legal
+        {"r3k3/8/8/8/7B/8/8/6K1 b q - 0 1", "e8c8", MAKE_CASTLING_ATTACKED, false}, // d8 by bishop
         {"r3k2r/8/8/8/8/8/8/4K3 b kq - 0 1", "e8g8", MAKE_DONE, false},
     };
     for (const Case& c : cases) {
@@ -215,11 +213,11 @@ TEST(MakeMove, HalfMoveClockCountsQuietPieceMovesOnly)
         int clock;
     };
     const Case cases[] = {
-        {"4k3/8/8/8/8/8/8/R3K3 w - - 5 1", "a1a5", 6},   // quiet rook move
-        {"4k3/8/8/8/8/8/8/R3K2R w K - 5 1", "e1g1", 0},  // castling
-        {"4k3/8/8/8/8/8/4P3/4K3 w - - 5 1", "e2e3", 0},  // pawn move
-        {"4k3/8/8/r7/8/8/8/R3K3 w - - 5 1", "a1a5", 0},  // capture
-        {"4k3/8/8/8/8/8/8/R3K3 w - - 5 1", "e1e1", 5},   // null move
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 5 1", "a1a5", 6},  // quiet rook move
+        {"4k3/8/8/8/8/8/8/R3K2R w K - 5 1", "e1g1", 0}, // castling
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 5 1", "e2e3", 0}, // pawn move
+        {"4k3/8/8/r7/8/8/8/R3K3 w - - 5 1", "a1a5", 0}, // capture
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 5 1", "e1e1", 5},  // null move
     };
     for (const Case& c : cases) {
         auto context = makeBoardContext(c.fen);

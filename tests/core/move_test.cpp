@@ -25,13 +25,13 @@ TEST(Move, WordFieldsAndAccessors)
         int from, to, promotion, value;
     };
     const Case cases[] = {
-        {packMove(12, 28, 0), 12, 28, 0, 0},                        // e2-e4
-        {packMove(A1, B4, 0), A1, B4, 0, 0},                        // the NO_MOVE squares
+        {packMove(12, 28, 0), 12, 28, 0, 0}, // e2-e4
+        {packMove(A1, B4, 0), A1, B4, 0, 0}, // the NO_MOVE squares
         {packMove(H7, H8, WHITE_QUEEN), H7, H8, 14, 0},
         {packMove(H2, G1, WHITE_KNIGHT), H2, G1, 8, 0},
         {packMoveWithValue(E7, E8, WHITE_ROOK, 1234), E7, E8, 6, 1234},
-        {packMoveWithValue(H8, A1, 15, 65535), H8, A1, 15, 65535},  // every bit set
-        {packMoveWithValue(G1, F3, 0, -1), G1, F3, 0, 65535},       // -1 fills the value bits
+        {packMoveWithValue(H8, A1, 15, 65535), H8, A1, 15, 65535}, // every bit set
+        {packMoveWithValue(G1, F3, 0, -1), G1, F3, 0, 65535},      // -1 fills the value bits
         {packMoveWithValue(G1, F3, 0, -32768), G1, F3, 0, 32768},
         {NO_MOVE, 0, 25, 0, 0},
     };
@@ -48,8 +48,11 @@ TEST(Move, WordFieldsAndAccessors)
 
 TEST(Move, SetMoveValueKeepsTheMoveBits)
 {
-    const struct { int value; int stored; } cases[] = {
-        {70000, 70000 % 65536}, {-1, 65535}, {0, 0}, {32767, 32767}, {-32768, 32768}, {65536, 0}};
+    const struct {
+        int value;
+        int stored;
+    } cases[] = {{70000, 70000 % 65536}, {-1, 65535},     {0, 0},
+                 {32767, 32767},         {-32768, 32768}, {65536, 0}};
     for (const auto& c : cases) {
         Move m = packMoveWithValue(E7, E8, WHITE_QUEEN, 999);
         setMoveValue(&m, c.value);
@@ -72,8 +75,8 @@ TEST(Move, CompareMoveValuesReadsSignedValues)
     const Move high = packMoveWithValue(E2, E4, 0, 300);
     const Move minusOne = packMoveWithValue(D2, D4, 0, -1);
     const Move zero = packMove(C2, C4, 0);
-    EXPECT_LT(compareMoveValues(&high, &minusOne), 0);  // high sorts first
-    EXPECT_GT(compareMoveValues(&minusOne, &zero), 0);  // 65535 is -1, below 0
+    EXPECT_LT(compareMoveValues(&high, &minusOne), 0); // high sorts first
+    EXPECT_GT(compareMoveValues(&minusOne, &zero), 0); // 65535 is -1, below 0
     EXPECT_EQ(compareMoveValues(&zero, &zero), 0);
     const Move lowest = packMoveWithValue(A2, A3, 0, -32768);
     const Move highest = packMoveWithValue(A2, A4, 0, 32767);
@@ -215,7 +218,7 @@ TEST(Move, InitialisersSetThePlanAndTheHashMove)
 
 TEST(Move, StagePlansBeginWithTheHashMoveAndEnd)
 {
-    const int plans[6] = {standardPlan, evasionPlan, quiescenceCheckPlan,
+    const int plans[6] = {standardPlan,   evasionPlan, quiescenceCheckPlan,
                           quiescencePlan, reducedPlan, checkingPlan};
     for (int i = 0; i < 6; i++) {
         EXPECT_EQ(movePlanStart[i], plans[i]);

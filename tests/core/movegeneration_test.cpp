@@ -9,11 +9,11 @@
 #include "board_testing.h"
 #include "core/attacks.h"
 #include "core/bitboard.h"
+#include "core/makemove.h"
 #include "core/movegeneration.h"
 #include "core/movepicker.h"
 #include "core/position.h"
 #include "picker_testing.h"
-#include "core/makemove.h"
 
 namespace {
 
@@ -107,22 +107,22 @@ TEST(MoveGeneration, CaptureStageValuesLieOnOneScale)
         const char* fen;
         const char* move;
         int value;
-        bool deferred;  // underpromotions wait in the deferred area
+        bool deferred; // underpromotions wait in the deferred area
     } cases[] = {
-        {"4k3/8/8/8/8/8/4p3/4K3 w - - 0 1", "e1e2", 0, false},          // king takes a pawn
-        {"4k3/8/8/8/3q4/4P3/8/4K3 w - - 0 1", "e3d4", 29, false},       // pawn takes a queen
-        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", -1, false},       // en passant
-        {"4k3/8/8/8/8/2r5/8/N3K3 w - - 0 1", "a1c2", 0, true},          // no capture: not listed
-        {"4k3/8/8/8/8/1r6/8/N3K3 w - - 0 1", "a1b3", 22, false},        // knight takes a rook
-        {"4k3/8/8/8/8/8/p7/R3K3 w - - 0 1", "a1a2", 2, false},          // rook takes a pawn
-        {"4k3/8/8/8/8/8/q7/Q3K3 w - - 0 1", "a1a2", 25, false},         // queen takes a queen
+        {"4k3/8/8/8/8/8/4p3/4K3 w - - 0 1", "e1e2", 0, false},    // king takes a pawn
+        {"4k3/8/8/8/3q4/4P3/8/4K3 w - - 0 1", "e3d4", 29, false}, // pawn takes a queen
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", -1, false}, // en passant
+        {"4k3/8/8/8/8/2r5/8/N3K3 w - - 0 1", "a1c2", 0, true},    // no capture: not listed
+        {"4k3/8/8/8/8/1r6/8/N3K3 w - - 0 1", "a1b3", 22, false},  // knight takes a rook
+        {"4k3/8/8/8/8/8/p7/R3K3 w - - 0 1", "a1a2", 2, false},    // rook takes a pawn
+        {"4k3/8/8/8/8/8/q7/Q3K3 w - - 0 1", "a1a2", 25, false},   // queen takes a queen
         {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8q", 4000, false},
         {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8r", -27996, true},
         {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8b", -27997, true},
         {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8n", -27998, true},
         {"1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7b8q", 4024, false},
         {"1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7b8n", -27974, true},
-        {"4k3/8/8/8/8/8/p7/1N2K3 b - - 0 1", "a2b1q", 4012, false},     // black promotes on rank 1
+        {"4k3/8/8/8/8/8/p7/1N2K3 b - - 0 1", "a2b1q", 4012, false}, // black promotes on rank 1
     };
     for (const Case& c : cases) {
         auto context = makeBoardContext(c.fen);
@@ -163,7 +163,7 @@ TEST(MoveGeneration, HashMoveIsLeftOutOfTheStagesThatWouldRepeatIt)
     struct Case {
         const char* fen;
         const char* hash;
-        const char* captures;  // the capture stage, then the deferred area
+        const char* captures; // the capture stage, then the deferred area
         const char* deferred;
     } cases[] = {
         {"r3k3/8/8/8/8/8/8/R3K3 w - - 0 1", "a1a8", "", ""},
@@ -174,8 +174,7 @@ TEST(MoveGeneration, HashMoveIsLeftOutOfTheStagesThatWouldRepeatIt)
     for (const Case& c : cases) {
         auto context = makeBoardContext(c.fen);
         MoveList list;
-        initMoveList(&list, &context->position, nullptr, nullptr, parseMoveName(c.hash),
-                     false);
+        initMoveList(&list, &context->position, nullptr, nullptr, parseMoveName(c.hash), false);
         generateCaptures(&list);
         EXPECT_EQ(moveNames(stageMoves(&list)), c.captures) << c.fen << " hash " << c.hash;
         EXPECT_EQ(moveNames(deferredMoves(&list)), c.deferred) << c.fen << " hash " << c.hash;
@@ -199,13 +198,12 @@ TEST(MoveGeneration, EvasionsComeSortedOnTheirScale)
     struct Case {
         const char* fen;
         const char* hash;
-        const char* evasions;  // names:values in the order returned
+        const char* evasions; // names:values in the order returned
     } cases[] = {
         // Double check (rook e8, knight d3): king moves only.
         {"4r1k1/8/8/8/8/3n4/8/4K3 w - - 0 1", "", "e1d2:-24000 e1f1:-24000 e1d1:-24000"},
         // A knight check: the king moves or the knight is taken, no interposition.
-        {"4k3/8/8/8/8/3n4/8/3RK3 w - - 0 1", "",
-         "d1d3:8 e1e2:-24000 e1d2:-24000 e1f1:-24000"},
+        {"4k3/8/8/8/8/3n4/8/3RK3 w - - 0 1", "", "d1d3:8 e1e2:-24000 e1d2:-24000 e1f1:-24000"},
         // A pawn's double step checks: en passant first at the pawn's value.
         {"4k3/8/8/3pP3/4K3/8/8/8 w - d6 0 1", "",
          "e5d6:112 e4d5:0 e4f5:-24000 e4f4:-24000 e4d4:-24000 e4f3:-24000 e4e3:-24000 e4d3:-24000"},
@@ -248,18 +246,12 @@ TEST(MoveGeneration, EvasionsContainEveryLegalMoveInCheckPositions)
     // Checks by every kind of piece, pins, interpositions by pushes and
     // promotions, en passant that does and does not help.
     const char* fens[] = {
-        "4k3/8/8/8/b7/8/1P6/3K4 w - - 0 1",
-        "4k3/8/8/8/8/8/1P6/K6r w - - 0 1",
-        "3rk3/8/8/8/8/8/3B4/r2K4 w - - 0 1",
-        "r3k3/3P4/8/8/8/8/8/4K3 b - - 0 1",
-        "4k3/1P6/8/8/8/8/8/r3K3 w - - 0 1",
-        "1r2k3/P7/8/8/8/8/8/1K6 w - - 0 1",
-        "8/8/8/2k5/3Pp3/8/8/4K2B b - d3 0 1",
-        "8/8/8/8/k2Pp3/8/1N6/4K3 b - d3 0 1",
-        "4k3/8/8/8/1b6/8/2P5/4K3 w - - 0 1",
-        "4k3/8/8/8/8/8/4q3/4K3 w - - 0 1",
-        "4k3/8/8/8/7b/8/8/4K2R w K - 0 1",
-        "r3k2r/8/8/8/8/8/8/R3K1qR w KQkq - 0 1",
+        "4k3/8/8/8/b7/8/1P6/3K4 w - - 0 1",   "4k3/8/8/8/8/8/1P6/K6r w - - 0 1",
+        "3rk3/8/8/8/8/8/3B4/r2K4 w - - 0 1",  "r3k3/3P4/8/8/8/8/8/4K3 b - - 0 1",
+        "4k3/1P6/8/8/8/8/8/r3K3 w - - 0 1",   "1r2k3/P7/8/8/8/8/8/1K6 w - - 0 1",
+        "8/8/8/2k5/3Pp3/8/8/4K2B b - d3 0 1", "8/8/8/8/k2Pp3/8/1N6/4K3 b - d3 0 1",
+        "4k3/8/8/8/1b6/8/2P5/4K3 w - - 0 1",  "4k3/8/8/8/8/8/4q3/4K3 w - - 0 1",
+        "4k3/8/8/8/7b/8/8/4K2R w K - 0 1",    "r3k2r/8/8/8/8/8/8/R3K1qR w KQkq - 0 1",
         "3k4/3r4/8/8/8/8/8/3K4 w - - 0 1",
     };
     for (const char* fen : fens) {
@@ -315,16 +307,11 @@ TEST(MoveGeneration, PawnPushTargetsStopAtBlockersAndTheBoardEdge)
         Bitboard occupancy;
         Bitboard expected;
     } cases[] = {
-        {WHITE, E2, 0, setOf({E3, E4})},
-        {WHITE, E2, setOf({E4}), setOf({E3})},
-        {WHITE, E2, setOf({E3}), 0},
-        {WHITE, E3, 0, setOf({E4})},
-        {WHITE, H7, 0, setOf({H8})},
-        {WHITE, H8, 0, 0},
-        {BLACK, D7, 0, setOf({D6, D5})},
-        {BLACK, D7, setOf({D5}), setOf({D6})},
-        {BLACK, D2, 0, setOf({D1})},
-        {BLACK, A1, 0, 0},
+        {WHITE, E2, 0, setOf({E3, E4})}, {WHITE, E2, setOf({E4}), setOf({E3})},
+        {WHITE, E2, setOf({E3}), 0},     {WHITE, E3, 0, setOf({E4})},
+        {WHITE, H7, 0, setOf({H8})},     {WHITE, H8, 0, 0},
+        {BLACK, D7, 0, setOf({D6, D5})}, {BLACK, D7, setOf({D5}), setOf({D6})},
+        {BLACK, D2, 0, setOf({D1})},     {BLACK, A1, 0, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(getPawnPushTargets(c.colour, c.square, c.occupancy), c.expected)
@@ -335,7 +322,7 @@ TEST(MoveGeneration, CheckingMovesFindDirectDiscoveredAndCastlingChecks)
 {
     struct Case {
         const char* fen;
-        const char* mustContain;  // space-separated checks that must be generated
+        const char* mustContain; // space-separated checks that must be generated
     } cases[] = {
         {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1 h1f1 h1h8"},
         {"3k4/8/8/8/8/8/8/R3K3 w Q - 0 1", "e1c1 a1a8"},
@@ -359,7 +346,8 @@ TEST(MoveGeneration, CheckingMovesFindDirectDiscoveredAndCastlingChecks)
             generateCaptures(&list);
             generateCheckingMoves(&list, includeCaptures);
             const std::vector<Move> generated = stageMoves(&list);
-            EXPECT_EQ(sortedMoveBits(generated), sortedMoveBits(checkingMovesByMaking(context.get(), includeCaptures)))
+            EXPECT_EQ(sortedMoveBits(generated),
+                      sortedMoveBits(checkingMovesByMaking(context.get(), includeCaptures)))
                 << c.fen << ": " << moveNames(generated);
             const std::string names = " " + moveNames(generated) + " ";
             std::string wanted = c.mustContain;
@@ -368,7 +356,8 @@ TEST(MoveGeneration, CheckingMovesFindDirectDiscoveredAndCastlingChecks)
                 if (end == std::string::npos)
                     end = wanted.size();
                 const std::string name = wanted.substr(start, end - start);
-                EXPECT_NE(names.find(" " + name + " "), std::string::npos) << c.fen << " lacks " << name;
+                EXPECT_NE(names.find(" " + name + " "), std::string::npos)
+                    << c.fen << " lacks " << name;
                 start = end + 1;
             }
         }

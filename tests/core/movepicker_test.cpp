@@ -7,11 +7,11 @@
 
 #include "board_testing.h"
 #include "core/attacks.h"
+#include "core/makemove.h"
 #include "core/movegeneration.h"
 #include "core/movepicker.h"
 #include "core/position.h"
 #include "picker_testing.h"
-#include "core/makemove.h"
 
 namespace {
 
@@ -19,8 +19,8 @@ int valueOf(Move move) { return (int16_t)(uint16_t)getMoveValue(move); }
 
 const char* stageName(int stage)
 {
-    static const char* names[] = {"hash", "end", "captures", "qcaptures", "killers", "quiet",
-                                  "bad", "evasions", "checks", "safechecks", "pushes"};
+    static const char* names[] = {"hash", "end",      "captures", "qcaptures",  "killers", "quiet",
+                                  "bad",  "evasions", "checks",   "safechecks", "pushes"};
     return stage >= 0 && stage <= 10 ? names[stage] : "?";
 }
 
@@ -33,13 +33,16 @@ std::string drainWithStages(MoveList* list)
     while ((move = getNextMove(list)) != NO_MOVE && guard++ < 1000) {
         if (!text.empty())
             text += ' ';
-        text += std::string(stageName(moveStageSequence[list->stageIndex])) + ":" + moveName(move) + ":" +
-                std::to_string(valueOf(move));
+        text += std::string(stageName(moveStageSequence[list->stageIndex])) + ":" + moveName(move) +
+                ":" + std::to_string(valueOf(move));
     }
     return text;
 }
 
-Move killerWord(const char* name, int pieceCode) { return parseMoveName(name) | ((Move)pieceCode << 16); }
+Move killerWord(const char* name, int pieceCode)
+{
+    return parseMoveName(name) | ((Move)pieceCode << 16);
+}
 
 } // namespace
 
@@ -47,7 +50,8 @@ TEST(MovePicker, InitialiserWritesOrderTables)
 {
     EXPECT_EQ(initialiseMoveGeneration(), 0);
     const int keys[16] = {0, 0, 0, 0, 6, 6, 4, 4, 2, 2, 3, 3, 1, 1, 5, 5};
-    const int promotions[16] = {0, 0, 0, 0, 0, 0, -27996, -27996, -27998, -27998, -27997, -27997, 0, 0, 4000, 4000};
+    const int promotions[16] = {0,      0,      0,      0,      0, 0, -27996, -27996,
+                                -27998, -27998, -27997, -27997, 0, 0, 4000,   4000};
     for (int i = 0; i < 16; i++) {
         EXPECT_EQ(captureOrderKey[i], keys[i]) << i;
         EXPECT_EQ(promotionOrderValue[i], promotions[i]) << i;
@@ -61,8 +65,8 @@ TEST(MovePicker, QuietMoveAndPromotionOrderHelpers)
     struct Case {
         const char* move;
         bool quiet;
-    } cases[] = {{"e1e2", true}, {"e5e6", true}, {"e5d6", false}, {"b7b8q", false},
-                 {"b7a8q", false}, {"e1d1", true}};
+    } cases[] = {{"e1e2", true},   {"e5e6", true},   {"e5d6", false},
+                 {"b7b8q", false}, {"b7a8q", false}, {"e1d1", true}};
     for (const Case& c : cases)
         EXPECT_EQ(isQuietMove(parseMoveName(c.move), p), c.quiet) << c.move;
     EXPECT_EQ(getPromotionOrderValue(p->board, A8, QUEEN), 4024);
@@ -78,17 +82,18 @@ TEST(MovePicker, StandardPlanRunsHashGoodCapturesKillersQuietAndLosingCaptures)
     Position* p = &context->position;
     std::vector<uint16_t> history(HISTORY_TABLE_SIZE, 0);
     history[getHistoryIndex(parseMoveName("d1d4"), p)] = 100;
-    history[getHistoryIndex(parseMoveName("c3b5"), p)] = 900;  // a killer: returned once only
+    history[getHistoryIndex(parseMoveName("c3b5"), p)] = 900; // a killer: returned once only
     Move killers[4] = {killerWord("c3b5", WHITE_KNIGHT), killerWord("g1h1", WHITE_KING),
                        killerWord("g1f2", WHITE_KING), NO_MOVE};
     MoveList list;
     initMoveList(&list, p, killers, history.data(), packMoveWithValue(D1, D2, 0, 77), false);
-    EXPECT_EQ(drainWithStages(&list),
-              "hash:d1d2:77 captures:e4d5:11 captures:c3d5:10 killers:c3b5:4 killers:g1h1:3 "
-              "quiet:d1d4:-23900 quiet:c3e2:-24000 quiet:c3a2:-24000 quiet:c3b1:-24000 quiet:c3a4:-24000 "
-              "quiet:d1f1:-24000 quiet:d1e1:-24000 quiet:d1c1:-24000 quiet:d1b1:-24000 quiet:d1a1:-24000 "
-              "quiet:d1d3:-24000 quiet:g1h2:-24000 quiet:g1g2:-24000 quiet:g1f2:-24000 quiet:g1f1:-24000 "
-              "quiet:e4e5:-24000 bad:d1d5:8");
+    EXPECT_EQ(
+        drainWithStages(&list),
+        "hash:d1d2:77 captures:e4d5:11 captures:c3d5:10 killers:c3b5:4 killers:g1h1:3 "
+        "quiet:d1d4:-23900 quiet:c3e2:-24000 quiet:c3a2:-24000 quiet:c3b1:-24000 quiet:c3a4:-24000 "
+        "quiet:d1f1:-24000 quiet:d1e1:-24000 quiet:d1c1:-24000 quiet:d1b1:-24000 quiet:d1a1:-24000 "
+        "quiet:d1d3:-24000 quiet:g1h2:-24000 quiet:g1g2:-24000 quiet:g1f2:-24000 quiet:g1f1:-24000 "
+        "quiet:e4e5:-24000 bad:d1d5:8");
 
     // The quiescence plans keep the good captures and drop the losing one.
     initQuiescenceMoveList(&list, p, killers, history.data(), -1, false);
@@ -150,36 +155,45 @@ TEST(MovePicker, KillerStageAcceptsOnlyPlayableQuietKillersOfTheSamePiece)
         const char* fen;
         Move killers[4];
         const char* hash;
-        const char* killerStage;  // the killers returned, in order
+        const char* killerStage; // the killers returned, in order
     } cases[] = {
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
          {killerWord("g1f3", WHITE_KNIGHT), killerWord("e2e4", WHITE_PAWN),
           killerWord("b1c3", WHITE_KNIGHT), killerWord("d2d4", WHITE_PAWN)},
-         "", "g1f3:4 e2e4:3"},
+         "",
+         "g1f3:4 e2e4:3"},
         // Neither of this ply's killers is playable: those of two plies up.
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
          {killerWord("g1e2", WHITE_KNIGHT), killerWord("e2e5", WHITE_PAWN),
           killerWord("b1c3", WHITE_KNIGHT), killerWord("d2d4", WHITE_PAWN)},
-         "", "b1c3:2 d2d4:1"},
+         "",
+         "b1c3:2 d2d4:1"},
         // One of this ply's killers is playable: the older ones are ignored.
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
          {killerWord("g1e2", WHITE_KNIGHT), killerWord("e2e4", WHITE_PAWN),
           killerWord("b1c3", WHITE_KNIGHT), NO_MOVE},
-         "", "e2e4:3"},
+         "",
+         "e2e4:3"},
         // Another piece's code, the hash move, a capture, en passant.
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
          {killerWord("g1f3", WHITE_BISHOP), killerWord("e2e4", WHITE_PAWN), NO_MOVE, NO_MOVE},
-         "e2e4", ""},
+         "e2e4",
+         ""},
         {"4k3/8/8/3pP3/8/8/3r4/R3K3 w - d6 0 1",
          {killerWord("e5d6", WHITE_PAWN), killerWord("e1d2", WHITE_KING),
           killerWord("a1a7", WHITE_ROOK), killerWord("e1f1", WHITE_KING)},
-         "", "a1a7:2 e1f1:1"},
+         "",
+         "a1a7:2 e1f1:1"},
         // Castling is a killer like any quiet king move.
         {"4k3/8/8/8/8/8/8/4K2R w K - 0 1",
-         {killerWord("e1g1", WHITE_KING), NO_MOVE, NO_MOVE, NO_MOVE}, "", "e1g1:4"},
+         {killerWord("e1g1", WHITE_KING), NO_MOVE, NO_MOVE, NO_MOVE},
+         "",
+         "e1g1:4"},
         // A stored black piece code on a white move never matches.
         {"4k3/8/8/8/8/8/8/4K2R w K - 0 1",
-         {killerWord("h1h5", BLACK_ROOK), NO_MOVE, NO_MOVE, NO_MOVE}, "", ""},
+         {killerWord("h1h5", BLACK_ROOK), NO_MOVE, NO_MOVE, NO_MOVE},
+         "",
+         ""},
     };
     for (const Case& c : cases) {
         auto context = makeBoardContext(c.fen);
@@ -211,14 +225,16 @@ TEST(MovePicker, CaptureSplitReturnsEvenTradesAtOnceAndDefersLosingOnes)
 {
     struct Case {
         const char* fen;
-        const char* plan;  // "standard" or "quiescence"
+        const char* plan; // "standard" or "quiescence"
         const char* expected;
     } cases[] = {
         // Pawn takes knight and pawn at once; the knight's capture of a
         // pawn that a pawn protects is deferred, and dropped here.
-        {"4k3/8/4p3/3p1n2/4P3/2N5/8/4K3 w - - 0 1", "quiescence", "qcaptures:e4f5:11 qcaptures:e4d5:5"},
+        {"4k3/8/4p3/3p1n2/4P3/2N5/8/4K3 w - - 0 1", "quiescence",
+         "qcaptures:e4f5:11 qcaptures:e4d5:5"},
         // An undefended en-passant capture after the other good captures.
-        {"4k3/8/8/2npP3/8/8/8/2R1K3 w - d6 0 1", "quiescence", "qcaptures:c1c5:8 qcaptures:e5d6:-1"},
+        {"4k3/8/8/2npP3/8/8/8/2R1K3 w - d6 0 1", "quiescence",
+         "qcaptures:c1c5:8 qcaptures:e5d6:-1"},
         // A king capture is good only where the opponent does not attack.
         {"4k3/8/8/8/8/8/4p3/4K3 w - - 0 1", "quiescence", "qcaptures:e1e2:0"},
         {"4k3/8/8/8/8/5p2/4p3/4K3 w - - 0 1", "quiescence", ""},
@@ -304,19 +320,34 @@ TEST(MovePicker, ReducedPlanReturnsACheckingPushToTheSeventhTwice)
 
 TEST(MovePicker, FinishedListsKeepReturningNoMove)
 {
-    auto context = makeBoardContext("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    auto context =
+        makeBoardContext("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
     Position* p = &context->position;
     Move killers[4] = {NO_MOVE, NO_MOVE, NO_MOVE, NO_MOVE};
     for (int plan = 0; plan < 7; plan++) {
         MoveList list;
         switch (plan) {
-        case 0: initMoveList(&list, p, killers, nullptr, NO_MOVE, false); break;
-        case 1: initMoveList(&list, p, killers, nullptr, NO_MOVE, true); break;
-        case 2: initReducedMoveList(&list, p, killers, nullptr, NO_MOVE, false); break;
-        case 3: initQuiescenceMoveList(&list, p, killers, nullptr, 0, false); break;
-        case 4: initQuiescenceMoveList(&list, p, killers, nullptr, -1, false); break;
-        case 5: initCheckingMoveList(&list, p, nullptr); break;
-        default: initRootMoveList(&list, p); break;
+        case 0:
+            initMoveList(&list, p, killers, nullptr, NO_MOVE, false);
+            break;
+        case 1:
+            initMoveList(&list, p, killers, nullptr, NO_MOVE, true);
+            break;
+        case 2:
+            initReducedMoveList(&list, p, killers, nullptr, NO_MOVE, false);
+            break;
+        case 3:
+            initQuiescenceMoveList(&list, p, killers, nullptr, 0, false);
+            break;
+        case 4:
+            initQuiescenceMoveList(&list, p, killers, nullptr, -1, false);
+            break;
+        case 5:
+            initCheckingMoveList(&list, p, nullptr);
+            break;
+        default:
+            initRootMoveList(&list, p);
+            break;
         }
         drainMoveList(&list);
         const int endIndex = list.stageIndex;

@@ -160,7 +160,8 @@ void checkPerftCounts(bool perturbed, uint64_t leafLimit)
 }
 
 // Visits every node of the picker's legal tree down to the depth.
-template <typename Visit> void walkPickerTree(BoardContext* context, int depth, Visit visit)
+template <typename Visit>
+void walkPickerTree(BoardContext* context, int depth, Visit visit)
 {
     visit(context);
     if (depth == 0)
@@ -177,7 +178,8 @@ template <typename Visit> void walkPickerTree(BoardContext* context, int depth, 
 
 // Calls visit at the nodes of every perft tree (depth within the limit,
 // one ply less than the leaves), those whose key passes the sample mask.
-template <typename Visit> void visitSampledNodes(uint64_t sampleMask, Visit visit)
+template <typename Visit>
+void visitSampledNodes(uint64_t sampleMask, Visit visit)
 {
     const std::vector<PerftRecord> records = readPerftRecords();
     ASSERT_FALSE(records.empty());
@@ -215,10 +217,12 @@ std::vector<Move> drainCheckedList(MoveList* list, const std::string& fen, const
     const std::vector<Move> returned = drainMoveList(list);
     std::vector<Move> bits = sortedMoveBits(returned);
     for (size_t i = 0; i < bits.size(); i++) {
-        EXPECT_TRUE(isMovePseudoLegal(p, bits[i])) << fen << " " << plan << ": " << moveName(bits[i]);
+        EXPECT_TRUE(isMovePseudoLegal(p, bits[i]))
+            << fen << " " << plan << ": " << moveName(bits[i]);
         if (i > 0 && bits[i] == bits[i - 1]) {
             EXPECT_TRUE(doesMoveGiveCheck(bits[i], p))
-                << fen << " " << plan << " repeats " << moveName(bits[i]) << ": " << moveNames(returned);
+                << fen << " " << plan << " repeats " << moveName(bits[i]) << ": "
+                << moveNames(returned);
         }
     }
     return returned;
@@ -245,7 +249,7 @@ TEST(PickerPerft, PlansReturnEachLegalMoveOnceAtSampledNodes)
             if (isQuietMove(legal[i], p) && !isSameMove(legal[i], hashMove))
                 killers[k++] = legal[i] | ((Move)p->board[getFromSquare(legal[i])] << 16);
         if (k == 4)
-            killers[1] ^= (Move)2 << 16;  // another piece's code: never a killer here
+            killers[1] ^= (Move)2 << 16; // another piece's code: never a killer here
         if (k > 0)
             withKillers++;
 
@@ -299,7 +303,8 @@ TEST(PickerPerft, CheckingGeneratorFindsEveryCheckOfPiecesAndPushes)
                 withChecks++;
             EXPECT_EQ(sortedMoveBits(generated), sortedMoveBits(expected))
                 << fen << (includeCaptures ? " with captures" : " without captures")
-                << "\n generated: " << moveNames(generated) << "\n expected:  " << moveNames(expected);
+                << "\n generated: " << moveNames(generated)
+                << "\n expected:  " << moveNames(expected);
         }
     });
     EXPECT_GT(withChecks, 100);

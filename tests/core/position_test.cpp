@@ -97,16 +97,16 @@ TEST(Position, CastlingRightsWithoutKingOrRookAtHomeAreDropped)
     };
     static const Case cases[] = {
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 15},
-        {"r3k2r/8/8/8/8/8/8/R3K3 w KQkq - 0 1", 14},   // h1 rook missing
-        {"r3k2r/8/8/8/8/8/8/4K2R w KQkq - 0 1", 13},   // a1 rook missing
-        {"r3k2r/8/8/8/8/8/8/R4K1R w KQkq - 0 1", 12},  // white king off e1
-        {"r4k1r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 3},   // black king off e8
-        {"r3k3/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 11},   // h8 rook missing
-        {"4k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 7},    // a8 rook missing
-        {"r3k2n/8/8/8/8/8/8/R3K2B w KQkq - 0 1", 10},  // wrong pieces in the corners
-        {"R3k2r/8/8/8/8/8/8/r3K2R w KQkq - 0 1", 5},   // rooks of the wrong colour
-        {"r3K2r/8/8/8/8/8/8/R3k2R w KQkq - 0 1", 0},   // kings swapped
-        {"r3k2r/8/8/8/8/8/8/R3K2R w Kq - 0 1", 9},     // only what the text grants
+        {"r3k2r/8/8/8/8/8/8/R3K3 w KQkq - 0 1", 14},  // h1 rook missing
+        {"r3k2r/8/8/8/8/8/8/4K2R w KQkq - 0 1", 13},  // a1 rook missing
+        {"r3k2r/8/8/8/8/8/8/R4K1R w KQkq - 0 1", 12}, // white king off e1
+        {"r4k1r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 3},  // black king off e8
+        {"r3k3/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 11},  // h8 rook missing
+        {"4k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 7},   // a8 rook missing
+        {"r3k2n/8/8/8/8/8/8/R3K2B w KQkq - 0 1", 10}, // wrong pieces in the corners
+        {"R3k2r/8/8/8/8/8/8/r3K2R w KQkq - 0 1", 5},  // rooks of the wrong colour
+        {"r3K2r/8/8/8/8/8/8/R3k2R w KQkq - 0 1", 0},  // kings swapped
+        {"r3k2r/8/8/8/8/8/8/R3K2R w Kq - 0 1", 9},    // only what the text grants
     };
     for (const Case& c : cases)
         EXPECT_EQ(fromFen(c.fen).castlingRights, c.rights) << c.fen;
@@ -119,16 +119,16 @@ TEST(Position, EnPassantSquareThatNoDoubleStepLeftIsDropped)
         int square;
     };
     static const Case cases[] = {
-        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", D6},     // fits
-        {"4k3/8/8/8/3Pp3/8/8/4K3 b - d3 0 1", D3},     // fits
-        {"4k3/8/8/8/8/8/8/4K3 w - e6 0 1", -1},        // no black pawn on e5
-        {"4k3/8/8/4P3/8/8/8/4K3 w - e6 0 1", -1},      // a white pawn on e5
-        {"4k3/8/8/8/4p3/8/8/4K3 w - e3 0 1", -1},      // white to move, rank 3
-        {"4k3/8/8/4p3/8/8/8/4K3 b - e6 0 1", -1},      // black to move, rank 6
-        {"4k3/8/3n4/3pP3/8/8/8/4K3 w - d6 0 1", -1},   // d6 occupied
-        {"4k3/3n4/8/3pP3/8/8/8/4K3 w - d6 0 1", -1},   // d7, where the pawn came from, occupied
-        {"4k3/8/8/8/3Pp3/3N4/8/4K3 b - d3 0 1", -1},   // d3 occupied
-        {"4k3/8/8/8/3Pp3/8/3N4/4K3 b - d3 0 1", -1},   // d2 occupied
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", D6},   // fits
+        {"4k3/8/8/8/3Pp3/8/8/4K3 b - d3 0 1", D3},   // fits
+        {"4k3/8/8/8/8/8/8/4K3 w - e6 0 1", -1},      // no black pawn on e5
+        {"4k3/8/8/4P3/8/8/8/4K3 w - e6 0 1", -1},    // a white pawn on e5
+        {"4k3/8/8/8/4p3/8/8/4K3 w - e3 0 1", -1},    // white to move, rank 3
+        {"4k3/8/8/4p3/8/8/8/4K3 b - e6 0 1", -1},    // black to move, rank 6
+        {"4k3/8/3n4/3pP3/8/8/8/4K3 w - d6 0 1", -1}, // d6 occupied
+        {"4k3/3n4/8/3pP3/8/8/8/4K3 w - d6 0 1", -1}, // d7, where the pawn came from, occupied
+        {"4k3/8/8/8/3Pp3/3N4/8/4K3 b - d3 0 1", -1}, // d3 occupied
+        {"4k3/8/8/8/3Pp3/8/3N4/4K3 b - d3 0 1", -1}, // d2 occupied
     };
     for (const Case& c : cases) {
         const Position p = fromFen(c.fen);
@@ -175,7 +175,8 @@ TEST(Position, BlackToMoveKeyIsTheComplementOfWhiteToMove)
 
 TEST(Position, KeysFollowTheirDefinition)
 {
-    const Position p = fromFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    const Position p =
+        fromFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
     EXPECT_EQ(p.hashValue, placementKey(&p) ^ zobristKeys[0][15]);
     uint64_t pawns = 0;
     for (int s = 0; s < 64; s++)
@@ -207,21 +208,24 @@ TEST(Position, ZobristKeysAreDistinctAndNonZero)
 
 TEST(Position, ModuleTables)
 {
-    const int values[16] = {0, 0, 0, 0, 30000, 30000, 540, 540, 352, 352, 352, 352, 112, 112, 1024, 1024};
-    const uint32_t units[16] = {1, 1, 1, 1, 0, 0, 16, 1048576, 256, 16777216, 4096, 268435456,
-                                0, 0, 1, 65536};
+    const int values[16] = {0,   0,   0,   0,   30000, 30000, 540,  540,
+                            352, 352, 352, 352, 112,   112,   1024, 1024};
+    const uint32_t units[16] = {1,   1,        1,    1,         0, 0, 16, 1048576,
+                                256, 16777216, 4096, 268435456, 0, 0, 1,  65536};
     for (int c = 0; c < 16; c++) {
         EXPECT_EQ(pieceValue[c], values[c]) << c;
         EXPECT_EQ(signatureUnit[c], units[c]) << c;
     }
     static const int phases[24] = {256, 245, 235, 224, 213, 203, 192, 181, 171, 160, 149, 139,
-                                   128, 117, 107, 96, 85, 75, 64, 53, 43, 32, 21, 11};
+                                   128, 117, 107, 96,  85,  75,  64,  53,  43,  32,  21,  11};
     for (int w = 0; w <= 88; w++)
         EXPECT_EQ(phaseByWeight[w], w < 24 ? phases[w] : 0) << w;
 
     // A move from or to a home square of king or rook takes those rights.
-    const struct { int square; int mask; } masks[] = {
-        {A1, 13}, {E1, 12}, {H1, 14}, {A8, 7}, {E8, 3}, {H8, 11}, {D1, 15}, {E4, 15}};
+    const struct {
+        int square;
+        int mask;
+    } masks[] = {{A1, 13}, {E1, 12}, {H1, 14}, {A8, 7}, {E8, 3}, {H8, 11}, {D1, 15}, {E4, 15}};
     for (const auto& m : masks)
         EXPECT_EQ(castlingUpdateMask[m.square], m.mask);
     EXPECT_EQ(castlingRookOrigin[C1], A1);
@@ -233,7 +237,9 @@ TEST(Position, ModuleTables)
 
 TEST(Position, MaterialCodesCapTheirCounters)
 {
-    auto code = [](int q, int r, int n, int p) { return materialCodeTable[q + 16 * r + 256 * n + 4096 * p]; };
+    auto code = [](int q, int r, int n, int p) {
+        return materialCodeTable[q + 16 * r + 256 * n + 4096 * p];
+    };
     EXPECT_EQ(code(0, 0, 0, 0), 0);
     EXPECT_EQ(code(1, 0, 0, 0), 1);
     EXPECT_EQ(code(2, 0, 0, 0), code(1, 0, 0, 0));

@@ -10,11 +10,11 @@
 #include "board_testing.h"
 #include "core/bitboard.h"
 #include "core/fen.h"
+#include "core/makemove.h"
 #include "core/move.h"
 #include "core/position.h"
 #include "core/see.h"
 #include "perft.h"
-#include "core/makemove.h"
 
 namespace {
 
@@ -53,8 +53,10 @@ uint64_t walkAttackers(const Board* b, int square, int colour, int type)
         if (onBoard(f, r) && b->piece[r * 8 + f] == (type | colour))
             found |= 1ULL << (r * 8 + f);
     };
-    static const int knight[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
-    static const int king[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+    static const int knight[8][2] = {{1, 2},   {2, 1},   {2, -1}, {1, -2},
+                                     {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+    static const int king[8][2] = {{1, 0},  {1, 1},   {0, 1},  {-1, 1},
+                                   {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
     if (type == KNIGHT)
         for (auto& d : knight)
             add(f0 + d[0], r0 + d[1]);
@@ -183,23 +185,23 @@ TEST(StaticExchange, KnownExchangeValues)
         int value;
     };
     const Case cases[] = {
-        {"4k3/8/8/3n4/4P3/8/8/4K3 w - - 0 1", "e4d5", 352},          // undefended knight
-        {"4k3/8/2p5/3p4/8/4N3/8/4K3 w - - 0 1", "e3d5", 112 - 352},  // pawn defends the pawn
-        {"4k3/8/8/3p3q/8/8/8/3RK3 w - - 0 1", "d1d5", 112 - 540},    // only the queen defends
-        {"8/8/4k3/3r4/8/8/8/3QK3 w - - 0 1", "d1d5", 540 - 1024},    // the king recaptures
-        {"8/8/4k3/R2r4/8/8/8/3QK3 w - - 0 1", "d1d5", 540},          // ... not into the rook
-        {"4k3/8/8/8/3p4/8/8/1N2K3 w - - 0 1", "b1c3", -352},         // quiet move en prise
+        {"4k3/8/8/3n4/4P3/8/8/4K3 w - - 0 1", "e4d5", 352},         // undefended knight
+        {"4k3/8/2p5/3p4/8/4N3/8/4K3 w - - 0 1", "e3d5", 112 - 352}, // pawn defends the pawn
+        {"4k3/8/8/3p3q/8/8/8/3RK3 w - - 0 1", "d1d5", 112 - 540},   // only the queen defends
+        {"8/8/4k3/3r4/8/8/8/3QK3 w - - 0 1", "d1d5", 540 - 1024},   // the king recaptures
+        {"8/8/4k3/R2r4/8/8/8/3QK3 w - - 0 1", "d1d5", 540},         // ... not into the rook
+        {"4k3/8/8/8/3p4/8/8/1N2K3 w - - 0 1", "b1c3", -352},        // quiet move en prise
         {"4k3/8/8/8/8/8/8/1N2K3 w - - 0 1", "b1c3", 0},
-        {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8q", 1024 - 112},     // promotion
+        {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8q", 1024 - 112}, // promotion
         {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8n", 352 - 112},
         {"1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8q", 1024 - 112 - 1024},
         {"1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7b8q", 540 + 912},
-        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", 112},          // en passant
-        {"4k3/2p5/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", 0},          // en passant, recaptured
-        {"4k3/8/3r4/3p4/8/8/3R4/3RK3 w - - 0 1", "d2d5", 112},       // rear rook joins
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", 112},    // en passant
+        {"4k3/2p5/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", 0},    // en passant, recaptured
+        {"4k3/8/3r4/3p4/8/8/3R4/3RK3 w - - 0 1", "d2d5", 112}, // rear rook joins
         {"4k3/8/3r4/3p4/8/8/3R4/4K3 w - - 0 1", "d2d5", 112 - 540},
-        {"3rk3/3r4/8/3p4/8/8/3R4/3RK3 w - - 0 1", "d2d5", 112 - 540},// both sides doubled
-        {"4k3/8/8/3p4/8/5B2/8/Q3K3 w - - 0 1", "f3d5", 112},         // nothing recaptures
+        {"3rk3/3r4/8/3p4/8/8/3R4/3RK3 w - - 0 1", "d2d5", 112 - 540},       // both sides doubled
+        {"4k3/8/8/3p4/8/5B2/8/Q3K3 w - - 0 1", "f3d5", 112},                // nothing recaptures
         {"4k3/8/2b5/3p4/4B3/5Q2/8/4K3 w - - 0 1", "e4d5", 112 - 352 + 352}, // queen behind bishop
         {"4k3/8/8/3p4/4P3/8/8/4K3 b - - 0 1", "d5e4", 112},
     };
@@ -210,8 +212,7 @@ TEST(StaticExchange, KnownExchangeValues)
         Move move = parseMoveName(c.move);
         EXPECT_EQ(exchangeValueRestoring(&context->position, move), c.value)
             << c.fen << " " << c.move;
-        EXPECT_EQ(bruteExchangeOfMove(&context->position, move), c.value)
-            << "brute: " << c.fen;
+        EXPECT_EQ(bruteExchangeOfMove(&context->position, move), c.value) << "brute: " << c.fen;
     }
 }
 
@@ -250,7 +251,8 @@ TEST(StaticExchange, AgreesWithBruteForceOnRandomSmallPositions)
             int actual = exchangeValueRestoring(p, moves[i]);
             if (actual != expected) {
                 ADD_FAILURE() << fen << " move " << getFromSquare(moves[i]) << "-"
-                              << getToSquare(moves[i]) << " see " << actual << " brute " << expected;
+                              << getToSquare(moves[i]) << " see " << actual << " brute "
+                              << expected;
                 mismatches++;
             }
         }
@@ -271,6 +273,7 @@ TEST(StaticExchange, AgreesWithBruteForceOnPerftRoots)
         int n = generateCandidateMoves(p, moves);
         for (int i = 0; i < n; i++)
             EXPECT_EQ(exchangeValueRestoring(p, moves[i]), bruteExchangeOfMove(p, moves[i]))
-                << record.fen << " move " << getFromSquare(moves[i]) << "-" << getToSquare(moves[i]);
+                << record.fen << " move " << getFromSquare(moves[i]) << "-"
+                << getToSquare(moves[i]);
     }
 }

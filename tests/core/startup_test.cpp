@@ -8,14 +8,8 @@ TEST(Startup, SquareDistanceTables)
     struct Case {
         int a, b, file, rank, king, taxicab;
     } cases[] = {
-        {A1, A1, 0, 0, 0, 0},
-        {A1, H8, 7, 7, 7, 14},
-        {H1, A8, 7, 7, 7, 14},
-        {B1, C3, 1, 2, 2, 3},
-        {D4, E5, 1, 1, 1, 2},
-        {A2, G3, 6, 1, 6, 7},
-        {E1, E8, 0, 7, 7, 7},
-        {H4, A4, 7, 0, 7, 7},
+        {A1, A1, 0, 0, 0, 0}, {A1, H8, 7, 7, 7, 14}, {H1, A8, 7, 7, 7, 14}, {B1, C3, 1, 2, 2, 3},
+        {D4, E5, 1, 1, 1, 2}, {A2, G3, 6, 1, 6, 7},  {E1, E8, 0, 7, 7, 7},  {H4, A4, 7, 0, 7, 7},
     };
     for (const Case& c : cases) {
         for (int turn = 0; turn < 2; turn++) {
@@ -42,8 +36,8 @@ TEST(Startup, CastlingRightsOfEachColour)
 
 TEST(Startup, HistoryPieceOffsets)
 {
-    const int expected[16] = {0,     0,     0,     0,     0,     24576, 8192,  32768,
-                              16384, 40960, 12288, 36864, 20480, 45056, 4096,  28672};
+    const int expected[16] = {0,     0,     0,     0,     0,     24576, 8192, 32768,
+                              16384, 40960, 12288, 36864, 20480, 45056, 4096, 28672};
     for (int code = 0; code < 16; code++)
         EXPECT_EQ(historyPieceOffset[code], expected[code]) << code;
 }

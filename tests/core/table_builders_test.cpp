@@ -30,10 +30,14 @@ int lineByte(int square, int line)
 {
     int file = square & 7, rank = square >> 3;
     switch (line) {
-    case RANK_LINE: return rank;
-    case FILE_LINE: return 8 + file;
-    case A1H8_LINE: return file - rank + 23;
-    default: return file + rank + 31;
+    case RANK_LINE:
+        return rank;
+    case FILE_LINE:
+        return 8 + file;
+    case A1H8_LINE:
+        return file - rank + 23;
+    default:
+        return file + rank + 31;
     }
 }
 
@@ -41,10 +45,14 @@ int lineBit(int square, int line)
 {
     int file = square & 7, rank = square >> 3;
     switch (line) {
-    case RANK_LINE: return 7 - file;
-    case FILE_LINE: return 7 - rank;
-    case A1H8_LINE: return 7 - rank;
-    default: return rank;
+    case RANK_LINE:
+        return 7 - file;
+    case FILE_LINE:
+        return 7 - rank;
+    case A1H8_LINE:
+        return 7 - rank;
+    default:
+        return rank;
     }
 }
 

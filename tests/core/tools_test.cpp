@@ -34,13 +34,10 @@ TEST(CopyUntilDelimiter, CopiesThePrefixBeforeTheFirstDelimiter)
         const char* delimiters;
         const char* expected;
     } cases[] = {
-        {"e4 e5", " ", "e4"},
-        {"e4", " ", "e4"},             // no delimiter: the whole text
-        {" e4", " ", ""},              // starts with a delimiter
-        {"e4 e5", "", "e4 e5"},        // empty set: the terminator is no delimiter
-        {"Nf3+!", "+#!?", "Nf3"},
-        {"exd6e.p.", ".)", "exd6e"},
-        {"", " ", ""},
+        {"e4 e5", " ", "e4"},     {"e4", " ", "e4"}, // no delimiter: the whole text
+        {" e4", " ", ""},                            // starts with a delimiter
+        {"e4 e5", "", "e4 e5"},                      // empty set: the terminator is no delimiter
+        {"Nf3+!", "+#!?", "Nf3"}, {"exd6e.p.", ".)", "exd6e"}, {"", " ", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(copiedPrefix(c.text, c.delimiters), c.expected)
@@ -54,15 +51,15 @@ TEST(WrapText, BreaksAtTheLastBlankWithinTheColumn)
         unsigned column;
         const char* expected;
     } cases[] = {
-        {"abcd efgh", 3, "abcd\nefgh"},       // no blank in reach: first blank after
-        {"abcdefgh", 3, "abcdefgh"},          // no blank at all
+        {"abcd efgh", 3, "abcd\nefgh"}, // no blank in reach: first blank after
+        {"abcdefgh", 3, "abcdefgh"},    // no blank at all
         {"abcdefgh", 0, "abcdefgh"},
-        {"abc", 5, "abc"},                    // shorter than the column
-        {"ab cd", 5, "ab cd"},                // exactly the column
+        {"abc", 5, "abc"},     // shorter than the column
+        {"ab cd", 5, "ab cd"}, // exactly the column
         {"ab cd ef", 5, "ab cd\nef"},
         {"ab cdefghij kl", 4, "ab\ncdefghij\nkl"}, // over-long word on its own line
-        {"ab\tcd", 3, "ab\ncd"},              // a tab is a blank
-        {"ab\ncd ef", 4, "ab\ncd\nef"},       // an existing newline may be the break
+        {"ab\tcd", 3, "ab\ncd"},                   // a tab is a blank
+        {"ab\ncd ef", 4, "ab\ncd\nef"},            // an existing newline may be the break
         // Existing newlines do not restart the count: the line is measured
         // from the start, so "bcdefgh ij" is broken although it fits.
         {"a\nbcdefgh ij", 10, "a\nbcdefgh\nij"},
@@ -76,8 +73,8 @@ TEST(WrapText, BreaksAtTheLastBlankWithinTheColumn)
 TEST(WrapText, MoveTextAtColumn79KeepsEveryLineWithinTheColumn)
 {
     std::string text;
-    const char* moves[] = {"e4", "e5", "Nf3", "Nc6", "Bb5", "a6", "Ba4", "Nf6", "O-O", "Be7",
-                           "Re1", "b5", "Bb3", "d6", "c3", "O-O", "h3", "Nb8", "d4", "Nbd7"};
+    const char* moves[] = {"e4",  "e5", "Nf3", "Nc6", "Bb5", "a6",  "Ba4", "Nf6", "O-O", "Be7",
+                           "Re1", "b5", "Bb3", "d6",  "c3",  "O-O", "h3",  "Nb8", "d4",  "Nbd7"};
     for (int i = 0; i < 200; i++) {
         if (i % 2 == 0)
             text += std::to_string(i / 2 + 1) + ". ";

@@ -176,7 +176,8 @@ int countPromotionRuleFaults(int piece, int* builderFaults)
                         int steps[8];
                         int n = listKingSteps(sk, steps);
                         for (int i = 0; i < n && !win; i++)
-                            if (steps[i] != p && !touches(steps[i], wk) && weakLoses[at(steps[i], wk, p)])
+                            if (steps[i] != p && !touches(steps[i], wk) &&
+                                weakLoses[at(steps[i], wk, p)])
                                 win = true;
                         int targets[32];
                         int m = listLineMoves(piece, p, sk, wk, targets);
@@ -194,7 +195,8 @@ int countPromotionRuleFaults(int piece, int* builderFaults)
     for (int sk = 0; sk < 64; sk++)
         for (int wk = 0; wk < 64; wk++)
             for (int p = 0; p < 64; p++)
-                if (placed(sk, wk, p) && (weakLoses[at(sk, wk, p)] != 0) != isNewPieceWinning(piece, sk, wk, p))
+                if (placed(sk, wk, p) &&
+                    (weakLoses[at(sk, wk, p)] != 0) != isNewPieceWinning(piece, sk, wk, p))
                     faults++;
     // The builder's tables of the same endings, the strong side as white.
     if (builderFaults != nullptr) {
@@ -204,14 +206,19 @@ int countPromotionRuleFaults(int piece, int* builderFaults)
                 for (int p = 0; p < 64; p++) {
                     if (!placed(sk, wk, p))
                         continue;
-                    EndingPlacement e = {BLACK, {sk, wk}, {p, -1},
-                                         {piece == REF_QUEEN ? ENDING_QUEEN : ENDING_ROOK, ENDING_NONE}};
-                    if ((getEndingResult(getBuiltSolution(), &e) == ENDING_LOSS) != (weakLoses[at(sk, wk, p)] != 0))
+                    EndingPlacement e = {
+                        BLACK,
+                        {sk, wk},
+                        {p, -1},
+                        {piece == REF_QUEEN ? ENDING_QUEEN : ENDING_ROOK, ENDING_NONE}};
+                    if ((getEndingResult(getBuiltSolution(), &e) == ENDING_LOSS) !=
+                        (weakLoses[at(sk, wk, p)] != 0))
                         (*builderFaults)++;
                     if (lineHits(piece, p, wk, sk))
                         continue;
                     e.sideToMove = WHITE;
-                    if ((getEndingResult(getBuiltSolution(), &e) == ENDING_WIN) != (strongWins[at(sk, wk, p)] != 0))
+                    if ((getEndingResult(getBuiltSolution(), &e) == ENDING_WIN) !=
+                        (strongWins[at(sk, wk, p)] != 0))
                         (*builderFaults)++;
                 }
     }
@@ -256,9 +263,9 @@ uint8_t lookUpReference(int wp, int bp, int side, int wk, int bk)
 }
 
 struct Successor {
-    bool sameSet;     // only a king moved: same pawns, other side to move
-    int wk, bk;       // kings after the move when sameSet
-    uint8_t value;    // otherwise the value for the side then to move
+    bool sameSet;  // only a king moved: same pawns, other side to move
+    int wk, bk;    // kings after the move when sameSet
+    uint8_t value; // otherwise the value for the side then to move
 };
 
 int listSuccessors(int wp, int bp, int side, int wk, int bk, Successor out[24]);
@@ -289,7 +296,9 @@ uint8_t getPromotedValue(int side, int wk, int bk, int square, int piece, int en
     p.manSquare[1 - side] = enemyPawn;
     p.manKind[1 - side] = ENDING_PAWN;
     int result = getEndingResult(getBuiltSolution(), &p);
-    return result == ENDING_WIN ? (uint8_t)(CERTAIN_WIN | MAY_WIN) : result == ENDING_LOSS ? LOST : DRAWN;
+    return result == ENDING_WIN    ? (uint8_t)(CERTAIN_WIN | MAY_WIN)
+           : result == ENDING_LOSS ? LOST
+                                   : DRAWN;
 }
 
 // Combines the values of the moves into the value of the position.
@@ -358,7 +367,8 @@ int listSuccessors(int wp, int bp, int side, int wk, int bk, Successor out[24])
     if (!inCheck && push != wk && push != bk && push != enemyPawn) {
         if (rankAt(push) == (side == WHITE ? 7 : 0)) {
             for (int piece = REF_QUEEN; piece <= REF_KNIGHT; piece++) {
-                uint8_t value = enemyPawn != NONE ? getPromotedValue(side, wk, bk, push, piece, enemyPawn)
+                uint8_t value = enemyPawn != NONE
+                                    ? getPromotedValue(side, wk, bk, push, piece, enemyPawn)
                                 : isNewPieceWinning(piece, ownKing, enemyKing, push) ? LOST
                                                                                      : DRAWN;
                 out[n++] = {false, 0, 0, value};
@@ -397,7 +407,8 @@ void solveReference(int wp, int bp)
     std::vector<int> openCertain(8192, 0), openMay(8192, 0);
     // King moves by node (at most eight), inverted into predecessor lists.
     std::vector<int> kingMoves(8192 * 8), firstPredecessor(8193, 0), predecessors;
-    std::vector<int> queue;  // node * 4 + event: 0 certain win, 1 certain loss, 2 may win, 3 may lose
+    std::vector<int>
+        queue; // node * 4 + event: 0 certain win, 1 certain loss, 2 may win, 3 may lose
     auto mark = [&](int node, int event) {
         static const uint8_t bits[4] = {CERTAIN_WIN, CERTAIN_LOSS, MAY_WIN, MAY_LOSE};
         if (event < 2 && (values[node] & 3))
@@ -464,8 +475,12 @@ void solveReference(int wp, int bp)
         for (int k = firstPredecessor[node]; k < firstPredecessor[node + 1]; k++) {
             int before = predecessors[k];
             switch (event) {
-            case 1: mark(before, 0); break;
-            case 3: mark(before, 2); break;
+            case 1:
+                mark(before, 0);
+                break;
+            case 3:
+                mark(before, 2);
+                break;
             case 0:
                 if (--openCertain[before] == 0 && !escapeCertain[before])
                     mark(before, 1);
@@ -526,10 +541,7 @@ int comparePlacement(int wp, int bp, int* reported)
     return faults;
 }
 
-bool isHeavyTestScaledDown()
-{
-    return perBuild(false, true, true, false);
-}
+bool isHeavyTestScaledDown() { return perBuild(false, true, true, false); }
 
 // ---------------------------------------------------------------------------
 // Positions for the probing tests.
@@ -550,7 +562,7 @@ void placeKingsAndPawns(Position* position, int side, int wk, int bk, int wp, in
 }
 
 class KingPawnBitbase : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite()
     {
         initialiseEvaluation();
@@ -633,9 +645,12 @@ TEST_F(KingPawnBitbase, ProbeFoldsColourAndFilesLikeTheReference)
         Position position;
         placeKingsAndPawns(&position, side, wk, bk, wp, bp);
         ASSERT_TRUE(isKingPawnEnding(&position));
-        int expected = (reference & 3) == CERTAIN_WIN ? 800 : (reference & 3) == CERTAIN_LOSS ? -800 : 0;
+        int expected = (reference & 3) == CERTAIN_WIN    ? 800
+                       : (reference & 3) == CERTAIN_LOSS ? -800
+                                                         : 0;
         EXPECT_EQ(probeKingPawnBitbase(&position), expected)
-            << describePlacement(wk, bk, wp, bp) << (side == WHITE ? ", white" : ", black") << " to move";
+            << describePlacement(wk, bk, wp, bp) << (side == WHITE ? ", white" : ", black")
+            << " to move";
         checked++;
     }
     EXPECT_GT(checked, 5000);
@@ -643,7 +658,7 @@ TEST_F(KingPawnBitbase, ProbeFoldsColourAndFilesLikeTheReference)
 
 struct TextbookCase {
     const char* fen;
-    int probe;  // +800 side to move wins, -800 loses, 0 draw
+    int probe; // +800 side to move wins, -800 loses, 0 draw
     const char* note;
 };
 
@@ -661,7 +676,8 @@ TEST_F(KingPawnBitbase, TextbookEndingsAreScored)
         {"4k3/8/4K3/4P3/8/8/8/8 w - - 0 1", 800, "king on the sixth in front of the pawn"},
         {"4k3/8/4K3/4P3/8/8/8/8 b - - 0 1", -800, "king on the sixth, black to move"},
         {"4k3/8/4P3/4K3/8/8/8/8 w - - 0 1", 0, "pawn on the sixth, white to move: opposition lost"},
-        {"4k3/8/4P3/4K3/8/8/8/8 b - - 0 1", 0, "pawn on the sixth, black keeps the opposition by Ke7"},
+        {"4k3/8/4P3/4K3/8/8/8/8 b - - 0 1", 0,
+         "pawn on the sixth, black keeps the opposition by Ke7"},
         {"8/8/8/8/8/8/8/K6k w - - 0 1", 0, "bare kings"},
         {"8/8/8/3k4/8/8/3P4/3K4 w - - 0 1", 0, "king in front of the pawn's path holds"},
     };
@@ -756,12 +772,11 @@ TEST_F(KingPawnBitbase, OnlyKingAndPawnEndingsAreLookedUp)
         const char* fen;
         bool ending;
     } cases[] = {
-        {"8/8/3k4/8/2p5/8/1P6/2K5 w - - 0 1", true},
-        {"8/8/8/8/8/8/8/K6k w - - 0 1", true},
-        {"8/8/3k4/8/2pP4/8/8/2K5 b - d3 0 1", false},   // en-passant square set
-        {"8/8/3k4/8/2p5/8/PP6/2K5 w - - 0 1", false},   // two white pawns
-        {"8/8/3k4/8/2p5/8/1P6/2KN4 w - - 0 1", false},  // a knight
-        {"8/8/3k4/8/2p5/8/1Q6/2K5 w - - 0 1", false},   // a queen
+        {"8/8/3k4/8/2p5/8/1P6/2K5 w - - 0 1", true},   {"8/8/8/8/8/8/8/K6k w - - 0 1", true},
+        {"8/8/3k4/8/2pP4/8/8/2K5 b - d3 0 1", false},  // en-passant square set
+        {"8/8/3k4/8/2p5/8/PP6/2K5 w - - 0 1", false},  // two white pawns
+        {"8/8/3k4/8/2p5/8/1P6/2KN4 w - - 0 1", false}, // a knight
+        {"8/8/3k4/8/2p5/8/1Q6/2K5 w - - 0 1", false},  // a queen
     };
     for (const auto& c : cases) {
         Position position;
@@ -803,9 +818,12 @@ bool doesReferenceManHit(const EndingPlacement& p, int colour, int target)
         return false;
     int df = fileAt(target) - fileAt(from), dr = rankAt(target) - rankAt(from);
     switch (kind) {
-    case ENDING_PAWN: return pawnHits(colour, from, target);
-    case ENDING_KNIGHT: return std::abs(df * dr) == 2;
-    default: break;
+    case ENDING_PAWN:
+        return pawnHits(colour, from, target);
+    case ENDING_KNIGHT:
+        return std::abs(df * dr) == 2;
+    default:
+        break;
     }
     bool straight = df == 0 || dr == 0, diagonal = std::abs(df) == std::abs(dr);
     if (!((straight && kind != ENDING_BISHOP) || (diagonal && kind != ENDING_ROOK)))
@@ -829,7 +847,8 @@ bool isReferenceLegal(const EndingPlacement& p)
         squares[n++] = p.king[c];
         if (p.manKind[c] != ENDING_NONE) {
             squares[n++] = p.manSquare[c];
-            if (p.manKind[c] == ENDING_PAWN && (rankAt(p.manSquare[c]) == 0 || rankAt(p.manSquare[c]) == 7))
+            if (p.manKind[c] == ENDING_PAWN &&
+                (rankAt(p.manSquare[c]) == 0 || rankAt(p.manSquare[c]) == 7))
                 return false;
         }
     }
@@ -857,7 +876,8 @@ std::vector<EndingPlacement> listReferenceChildren(const EndingPlacement& p)
             children.push_back(child);
     };
     auto isTarget = [&](int to) {
-        return to != p.king[0] && to != p.king[1] && !(p.manKind[side] != ENDING_NONE && p.manSquare[side] == to);
+        return to != p.king[0] && to != p.king[1] &&
+               !(p.manKind[side] != ENDING_NONE && p.manSquare[side] == to);
     };
     int steps[8];
     int n = listKingSteps(p.king[side], steps);
@@ -919,18 +939,20 @@ int countMoveByMoveFaults(int whiteKind, int blackKind, int samples, TestRandom*
             win |= result == ENDING_LOSS;
             allWon &= result == ENDING_WIN;
         }
-        int expected = children.empty()
-                           ? (isReferenceAttacked(p, 1 - p.sideToMove, p.king[p.sideToMove]) ? ENDING_LOSS
-                                                                                           : ENDING_DRAW)
-                       : win    ? ENDING_WIN
-                       : allWon ? ENDING_LOSS
-                                : ENDING_DRAW;
+        int expected =
+            children.empty()
+                ? (isReferenceAttacked(p, 1 - p.sideToMove, p.king[p.sideToMove]) ? ENDING_LOSS
+                                                                                  : ENDING_DRAW)
+            : win    ? ENDING_WIN
+            : allWon ? ENDING_LOSS
+                     : ENDING_DRAW;
         int stored = getEndingResult(solution, &p);
         if (stored != expected && faults++ < 5)
             ADD_FAILURE() << "kinds " << whiteKind << "/" << blackKind << ", "
-                          << (p.sideToMove == WHITE ? "white" : "black") << " to move, kings " << p.king[0] << " "
-                          << p.king[1] << ", men " << p.manSquare[0] << " " << p.manSquare[1] << ": stored "
-                          << stored << ", by its moves " << expected;
+                          << (p.sideToMove == WHITE ? "white" : "black") << " to move, kings "
+                          << p.king[0] << " " << p.king[1] << ", men " << p.manSquare[0] << " "
+                          << p.manSquare[1] << ": stored " << stored << ", by its moves "
+                          << expected;
     }
     return faults;
 }
@@ -944,7 +966,8 @@ TEST_F(KingPawnBitbase, PromotedEndingsAgreeWithTheirMovesOneByOne)
     int faults = 0;
     for (int white = ENDING_NONE; white <= ENDING_QUEEN; white++)
         for (int black = ENDING_NONE; black <= ENDING_QUEEN; black++)
-            if ((white != ENDING_NONE || black != ENDING_NONE) && (white != ENDING_PAWN || black != ENDING_PAWN))
+            if ((white != ENDING_NONE || black != ENDING_NONE) &&
+                (white != ENDING_PAWN || black != ENDING_PAWN))
                 faults += countMoveByMoveFaults(white, black, samples, &random);
     EXPECT_EQ(faults, 0);
 }
@@ -973,10 +996,14 @@ TEST_F(KingPawnBitbase, WeakKingPenaltyWorkedCases)
     } cases[] = {
         {"k7/8/2K5/8/8/8/8/7R w - - 0 1", BLACK, 15 * 9 - 10 + 35, "corner, strong king two away"},
         {"3K3R/8/8/8/3k4/8/8/8 w - - 0 1", BLACK, 0 - 20 + 35, "centre, strong king four away"},
-        {"k7/8/8/8/8/8/8/1KB1N3 w - - 0 1", BLACK, 15 * 3 - 5 * 7 + 35, "dark bishop: a8 is the wrong corner"},
-        {"7k/8/8/8/8/8/8/1KB1N3 w - - 0 1", BLACK, 15 * 24 - 5 * 7 + 35, "dark bishop: h8 is the target"},
-        {"7k/8/8/8/8/8/8/1K1B4 w - - 0 1", BLACK, 15 * 3 - 5 * 7 + 35, "light bishop: h8 is the wrong corner"},
-        {"7k/8/8/8/8/8/8/1KRB4 w - - 0 1", BLACK, 15 * 9 - 5 * 7 + 35, "with a rook the plain table"},
+        {"k7/8/8/8/8/8/8/1KB1N3 w - - 0 1", BLACK, 15 * 3 - 5 * 7 + 35,
+         "dark bishop: a8 is the wrong corner"},
+        {"7k/8/8/8/8/8/8/1KB1N3 w - - 0 1", BLACK, 15 * 24 - 5 * 7 + 35,
+         "dark bishop: h8 is the target"},
+        {"7k/8/8/8/8/8/8/1K1B4 w - - 0 1", BLACK, 15 * 3 - 5 * 7 + 35,
+         "light bishop: h8 is the wrong corner"},
+        {"7k/8/8/8/8/8/8/1KRB4 w - - 0 1", BLACK, 15 * 9 - 5 * 7 + 35,
+         "with a rook the plain table"},
         {"8/8/8/8/8/8/8/kr5K w - - 0 1", WHITE, 15 * 9 - 5 * 7 + 35, "white as the weak side"},
     };
     for (const auto& c : cases) {
@@ -992,13 +1019,13 @@ TEST_F(KingPawnBitbase, PawnlessWeakerSideNeedsLessWeightAndNoPawns)
         const char* fen;
         bool white, black;
     } cases[] = {
-        {"k7/8/2K5/8/8/8/8/7R w - - 0 1", false, true},   // KR v K
-        {"k7/8/2K5/8/8/8/8/6BN w - - 0 1", false, true},  // KBN v K
-        {"k7/8/2K5/8/8/8/r7/7R w - - 0 1", false, false}, // equal weight
-        {"k7/8/2K5/8/8/8/n7/7R w - - 0 1", false, true},  // KR v KN: knight side weaker
-        {"k7/p7/2K5/8/8/8/8/7R w - - 0 1", false, false}, // a pawn on the board
-        {"k7/8/2K5/8/8/8/8/5QRB w - - 0 1", false, true}, // many pieces against a lone king
-        {"kq6/8/2K5/8/8/8/8/8 w - - 0 1", true, false},   // white lone king
+        {"k7/8/2K5/8/8/8/8/7R w - - 0 1", false, true},     // KR v K
+        {"k7/8/2K5/8/8/8/8/6BN w - - 0 1", false, true},    // KBN v K
+        {"k7/8/2K5/8/8/8/r7/7R w - - 0 1", false, false},   // equal weight
+        {"k7/8/2K5/8/8/8/n7/7R w - - 0 1", false, true},    // KR v KN: knight side weaker
+        {"k7/p7/2K5/8/8/8/8/7R w - - 0 1", false, false},   // a pawn on the board
+        {"k7/8/2K5/8/8/8/8/5QRB w - - 0 1", false, true},   // many pieces against a lone king
+        {"kq6/8/2K5/8/8/8/8/8 w - - 0 1", true, false},     // white lone king
         {"kbb5/8/2K5/8/8/8/8/6Q1 w - - 0 1", false, false}, // two pieces are not "at most one"
     };
     for (const auto& c : cases) {

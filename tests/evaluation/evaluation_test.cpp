@@ -31,8 +31,8 @@ int evaluateFen(const char* fen, EvaluationState* state)
 
 TEST(PackedScore, HalvesSurviveSignsAndSums)
 {
-    const int values[][2] = {{0, 0}, {1, -1}, {-1, 1}, {-300, -5}, {32767, -32768}, {-32768, 32767},
-                             {123, 4567}, {-20, -10}};
+    const int values[][2] = {{0, 0},          {1, -1},         {-1, 1},     {-300, -5},
+                             {32767, -32768}, {-32768, 32767}, {123, 4567}, {-20, -10}};
     for (const auto& a : values) {
         const PackedScore v = packScore(a[0], a[1]);
         EXPECT_EQ(getOpeningValue(v), a[0]);
@@ -51,14 +51,13 @@ struct BlendCase {
 TEST(PhaseBlend, WorkedExamplesAndTruncationTowardZero)
 {
     const BlendCase cases[] = {
-        {100, 60, 16, 128, 80},   // (60 x 128 x 16 + 100 x 128 x 16) / 4096
-        {100, 60, 8, 128, 46},    // (60 x 128 x 8 + 100 x 128 x 10) / 4096
-        {100, 60, 0, 256, 0},     // no pieces, drawn ending
-        {100, 60, 0, 0, 25},      // opening half keeps a quarter
-        {37, -300, 16, 0, 37},    // full material: opening half alone
-        {37, -300, 16, 256, -300},
-        {-1, -1, 16, 100, -1},
-        {1, 1, 3, 200, 0},        // (200 x 3 + 56 x 6) / 4096 truncates to 0
+        {100, 60, 16, 128, 80}, // (60 x 128 x 16 + 100 x 128 x 16) / 4096
+        {100, 60, 8, 128, 46},  // (60 x 128 x 8 + 100 x 128 x 10) / 4096
+        {100, 60, 0, 256, 0},   // no pieces, drawn ending
+        {100, 60, 0, 0, 25},    // opening half keeps a quarter
+        {37, -300, 16, 0, 37},  // full material: opening half alone
+        {37, -300, 16, 256, -300}, {-1, -1, 16, 100, -1},
+        {1, 1, 3, 200, 0}, // (200 x 3 + 56 x 6) / 4096 truncates to 0
     };
     for (const BlendCase& c : cases) {
         const PackedScore v = S(c.opening, c.endgame);
@@ -70,7 +69,8 @@ TEST(PhaseBlend, WorkedExamplesAndTruncationTowardZero)
     for (int phase = 0; phase <= 256; phase += 7)
         for (int scale = 0; scale <= 16; scale++)
             for (int x : {-999, -17, -1, 1, 5, 250})
-                ASSERT_EQ(blendWithScale(S(x, 3 * x), scale, phase), -blendWithScale(S(-x, -3 * x), scale, phase));
+                ASSERT_EQ(blendWithScale(S(x, 3 * x), scale, phase),
+                          -blendWithScale(S(-x, -3 * x), scale, phase));
 }
 
 TEST(PhaseBlend, TheSideAheadChoosesTheScaleFactor)
@@ -180,7 +180,7 @@ TEST(Evaluation, StartPositionIsWorthTheTempoForEitherSide)
 TEST(Evaluation, KingPawnEndingTheBitbaseDrawsIsExactlyZero)
 {
     const char* draws[] = {
-        "k7/8/8/8/8/8/P7/K7 w - - 0 1",   // rook pawn, defending king in the corner
+        "k7/8/8/8/8/8/P7/K7 w - - 0 1", // rook pawn, defending king in the corner
         "k7/8/8/8/8/8/P7/K7 b - - 0 1",
         "7k/8/8/8/8/8/7P/7K w - - 0 1",
     };
@@ -263,7 +263,7 @@ TEST(Evaluation, CrowdedSetUpPositionsEvaluateWithoutFault)
     const char* fens[] = {
         "NNNNNNNN/NNNNNNNN/NNNNNNNN/8/8/8/8/K6k w - - 0 1",
         "k7/8/8/8/8/qqqqqqqq/qqqqqqqq/qqqqqqqK b - - 0 1",
-        "PPPPPPPP/8/8/8/8/8/8/pppppppp w - - 0 1",   // pawns on their last ranks, no kings
+        "PPPPPPPP/8/8/8/8/8/8/pppppppp w - - 0 1", // pawns on their last ranks, no kings
         "8/8/8/8/8/8/8/8 w - - 0 1",
     };
     for (const char* fen : fens) {
@@ -276,7 +276,8 @@ TEST(Evaluation, CrowdedSetUpPositionsEvaluateWithoutFault)
 
 TEST(Evaluation, CachesNeverChangeTheValue)
 {
-    const std::vector<Position> positions = collectTestPositions(1, perBuild(2, 2, 1, 2), perBuild(60, 60, 30, 60));
+    const std::vector<Position> positions =
+        collectTestPositions(1, perBuild(2, 2, 1, 2), perBuild(60, 60, 30, 60));
     ASSERT_GT(positions.size(), 1000u);
     PawnHashEntry* pawns = pawnCache();
     EvalHashEntry* shelter = shelterCache();

@@ -83,7 +83,8 @@ TEST(EvaluationTables, ColourMirroredPositionsHaveOppositeBalance)
         flipPositionColours(&p, &m);
         EXPECT_EQ(m.balance, -p.balance) << fen;
         EXPECT_EQ(m.phase, p.phase) << fen;
-        EXPECT_EQ(m.castlingRights, (((p.castlingRights & 3) << 2) | (p.castlingRights >> 2))) << fen;
+        EXPECT_EQ(m.castlingRights, (((p.castlingRights & 3) << 2) | (p.castlingRights >> 2)))
+            << fen;
         positions++;
     }
     EXPECT_GE(positions, 50);
@@ -91,7 +92,8 @@ TEST(EvaluationTables, ColourMirroredPositionsHaveOppositeBalance)
 
 TEST(EvaluationTables, KingSafetyCurve)
 {
-    static const int first[21] = {0, 0, 0, 1, 2, 4, 5, 7, 10, 12, 16, 19, 23, 27, 31, 36, 40, 46, 51, 57, 64};
+    static const int first[21] = {0,  0,  0,  1,  2,  4,  5,  7,  10, 12, 16,
+                                  19, 23, 27, 31, 36, 40, 46, 51, 57, 64};
     for (int i = 0; i <= 20; i++)
         EXPECT_EQ(kingSafetyCurve[i], first[i]) << i;
     EXPECT_EQ(kingSafetyCurve[40], 255);
@@ -135,7 +137,8 @@ TEST(EvaluationTables, SquareTablesReadFromA1)
 
 TEST(EvaluationTables, PawnMasks)
 {
-    EXPECT_EQ(frontRegion[WHITE][E4], setOf({D4, E4, F4, D5, E5, F5, D6, E6, F6, D7, E7, F7, D8, E8, F8}));
+    EXPECT_EQ(frontRegion[WHITE][E4],
+              setOf({D4, E4, F4, D5, E5, F5, D6, E6, F6, D7, E7, F7, D8, E8, F8}));
     EXPECT_EQ(frontRegion[BLACK][A2], setOf({A2, B2, A1, B1}));
     EXPECT_EQ(supportRegion[WHITE][B3], setOf({A1, A2, A3, C1, C2, C3}));
     EXPECT_EQ(supportRegion[BLACK][H6], setOf({G6, G7, G8}));
@@ -171,10 +174,11 @@ TEST(EvaluationTables, ConstantMasksAndZones)
     EXPECT_EQ(castledCornerSquares[BLACK], setOf({A8, B8, C8, F8, G8, H8, A7, B7, G7, H7}));
     EXPECT_EQ(weakSquareZone[WHITE], setOf({C3, D3, E3, F3, C4, D4, E4, F4}));
     EXPECT_EQ(weakSquareZone[BLACK], setOf({C5, D5, E5, F5, C6, D6, E6, F6}));
-    EXPECT_EQ(troitzkyZone[WHITE], (fileMask[0] & ~0xffffffULL) | (fileMask[1] & ~0xffffffffffULL) |
-                                       ((fileMask[2] | fileMask[3] | fileMask[4] | fileMask[5] | fileMask[7]) &
-                                        ~0xffffffULL) |
-                                       (fileMask[6] & ~0xffffffffffULL));
+    EXPECT_EQ(
+        troitzkyZone[WHITE],
+        (fileMask[0] & ~0xffffffULL) | (fileMask[1] & ~0xffffffffffULL) |
+            ((fileMask[2] | fileMask[3] | fileMask[4] | fileMask[5] | fileMask[7]) & ~0xffffffULL) |
+            (fileMask[6] & ~0xffffffffffULL));
     EXPECT_EQ(troitzkyZone[BLACK], mirrorBitboard(troitzkyZone[WHITE]));
     EXPECT_EQ(mirrorBitboard(setOf({A1, H2, C5})), setOf({A8, H7, C4}));
 }

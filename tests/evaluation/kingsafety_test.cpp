@@ -44,8 +44,10 @@ TEST(KingShelter, HandComputedSheltersMatch)
          "king g2: f2 and h2 on its rank count, g3 at 15, diagonal f3 empty"},
         {"6k1/8/8/8/8/6K1/5PPP/8 w - - 0 1", G3, WHITE, 8 + 65 + 40 + 35, "pawns behind the king"},
         {"6k1/5ppp/8/8/8/8/8/6K1 w - - 0 1", G8, BLACK, 25, "black f7 g7 h7"},
-        {"6k1/5ppp/7P/8/8/8/8/6K1 w - - 0 1", G8, BLACK, 10 + 10 + 17, "white h6 stuck on h7: 35 halved"},
-        {"6k1/8/8/8/8/8/5PPP/6K1 w - - 0 1", G8, BLACK, 8 + 55 + 30 + 30, "black bare, white pawns far"},
+        {"6k1/5ppp/7P/8/8/8/8/6K1 w - - 0 1", G8, BLACK, 10 + 10 + 17,
+         "white h6 stuck on h7: 35 halved"},
+        {"6k1/8/8/8/8/8/5PPP/6K1 w - - 0 1", G8, BLACK, 8 + 55 + 30 + 30,
+         "black bare, white pawns far"},
     };
     for (const ShelterCase& c : cases) {
         Position position;
@@ -124,7 +126,8 @@ TEST(KingShelterCache, ColdWarmAndClearedCachesGiveTheSameValues)
         size_t i = 0;
         for (const Position& position : positions)
             for (int colour = WHITE; colour <= BLACK; colour++, i++)
-                ASSERT_EQ(getKingShelterValue(&position, colour, table), uncached[i]) << "pass " << pass;
+                ASSERT_EQ(getKingShelterValue(&position, colour, table), uncached[i])
+                    << "pass " << pass;
     }
 }
 
@@ -159,7 +162,7 @@ TEST(KingSafety, WithoutAttackersTheValueIsTwoThirdsOfTheShelter)
     const char* const fens[] = {
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
         "6k1/8/8/8/8/8/5PPP/6K1 w - - 0 1",
-        "r5k1/8/8/8/7q/8/5PPP/6K1 w - - 0 1",  // one attacker only
+        "r5k1/8/8/8/7q/8/5PPP/6K1 w - - 0 1", // one attacker only
     };
     for (const char* fen : fens) {
         Position position;
@@ -239,7 +242,8 @@ TEST(KingSafety, BothKingsMirrorEachOther)
         runPieceStage(&plain, &a, table);
         runPieceStage(&mirrored, &b, table);
         for (int colour = WHITE; colour <= BLACK; colour++)
-            ASSERT_EQ(evaluateKingSafety(&plain, &a, colour), evaluateKingSafety(&mirrored, &b, colour));
+            ASSERT_EQ(evaluateKingSafety(&plain, &a, colour),
+                      evaluateKingSafety(&mirrored, &b, colour));
     }
 }
 

@@ -14,7 +14,7 @@
 namespace {
 
 class MaterialTable : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite()
     {
         initialiseEvaluation();
@@ -66,26 +66,29 @@ TEST_F(MaterialTable, SideWithoutMatingMaterialScalesToZero)
 {
     // A bare king, a lone minor piece (two bishops on one colour count as
     // one) or two knights: never a win, except two knights against pawns.
-    const int weak[] = {codeOf(0, 0, 0, 0, 0, 0), codeOf(0, 0, 0, 0, 1, 0), codeOf(0, 0, 1, 0, 0, 0),
-                        codeOf(0, 0, 0, 1, 0, 0), codeOf(0, 0, 0, 0, 2, 0)};
+    const int weak[] = {codeOf(0, 0, 0, 0, 0, 0), codeOf(0, 0, 0, 0, 1, 0),
+                        codeOf(0, 0, 1, 0, 0, 0), codeOf(0, 0, 0, 1, 0, 0),
+                        codeOf(0, 0, 0, 0, 2, 0)};
     int faults = 0;
     for (int us : weak)
         for (int them = 0; them < MATERIAL_CODE_COUNT; them++) {
             MaterialCode t;
             unpackMaterialCode(them, &t);
-            bool knightsAgainstPawns = us == codeOf(0, 0, 0, 0, 2, 0) && t.pawns > 0 &&
-                                       t.queens + t.rooks + t.lightBishops + t.darkBishops + t.knights == 0;
+            bool knightsAgainstPawns =
+                us == codeOf(0, 0, 0, 0, 2, 0) && t.pawns > 0 &&
+                t.queens + t.rooks + t.lightBishops + t.darkBishops + t.knights == 0;
             int expected = knightsAgainstPawns ? 16 : 0;
-            if (entryOf(us, them)->scale[0] != expected || entryOf(them, us)->scale[1] != expected) {
+            if (entryOf(us, them)->scale[0] != expected ||
+                entryOf(them, us)->scale[1] != expected) {
                 if (faults++ < 5)
                     ADD_FAILURE() << "codes " << us << " against " << them;
             }
         }
     EXPECT_EQ(faults, 0);
     // Whatever the weak side has, mating material keeps a chance.
-    EXPECT_GT(entryOf(codeOf(0, 0, 1, 1, 0, 0), 0)->scale[0], 0);  // bishop pair
-    EXPECT_GT(entryOf(codeOf(0, 0, 1, 0, 1, 0), 0)->scale[0], 0);  // bishop and knight
-    EXPECT_GT(entryOf(codeOf(0, 0, 0, 0, 3, 0), 0)->scale[0], 0);  // three knights
+    EXPECT_GT(entryOf(codeOf(0, 0, 1, 1, 0, 0), 0)->scale[0], 0); // bishop pair
+    EXPECT_GT(entryOf(codeOf(0, 0, 1, 0, 1, 0), 0)->scale[0], 0); // bishop and knight
+    EXPECT_GT(entryOf(codeOf(0, 0, 0, 0, 3, 0), 0)->scale[0], 0); // three knights
 }
 
 TEST_F(MaterialTable, SpecialTypesFollowTheFirstMatchingRule)
@@ -97,7 +100,7 @@ TEST_F(MaterialTable, SpecialTypesFollowTheFirstMatchingRule)
         {codeOf(0, 0, 0, 0, 2, 0), codeOf(0, 0, 0, 0, 0, 1), twoKnightsVsPawns},
         {codeOf(0, 0, 0, 0, 2, 0), codeOf(0, 0, 0, 0, 1, 1), noSpecialEndgame},
         {codeOf(0, 0, 1, 0, 0, 3), codeOf(0, 1, 0, 0, 0, 0), bishopAndPawns},
-        {codeOf(0, 1, 0, 0, 0, 1), codeOf(0, 1, 0, 1, 0, 0), rookPawnVsMinor},  // bishop and rook
+        {codeOf(0, 1, 0, 0, 0, 1), codeOf(0, 1, 0, 1, 0, 0), rookPawnVsMinor}, // bishop and rook
         {codeOf(0, 1, 0, 0, 0, 1), codeOf(0, 1, 0, 0, 1, 0), rookPawnVsRook},
         {codeOf(0, 1, 0, 0, 0, 1), codeOf(0, 0, 0, 0, 1, 0), noSpecialEndgame},
         {codeOf(0, 1, 0, 0, 0, 2), codeOf(0, 2, 0, 0, 0, 0), rookTwoPawnsVsRook},
@@ -113,7 +116,7 @@ TEST_F(MaterialTable, SpecialTypesFollowTheFirstMatchingRule)
 
 struct ScaleCase {
     const char* fen;
-    int value;  // sign decides the side ahead
+    int value; // sign decides the side ahead
     int scale;
     const char* note;
 };
@@ -135,12 +138,14 @@ TEST_F(MaterialTable, WorkedEndingsScaleAsTheRulesGive)
         {"4k3/8/8/8/8/3p4/8/1NN1K3 w - - 0 1", 100, 0, "pawn d3 has crossed the line"},
         {"4k3/8/8/8/3p4/8/8/1NN1K3 w - - 0 1", 100, 8, "pawn d4 held"},
         {"4k3/8/8/3p4/8/8/8/1NN1K3 w - - 0 1", 100, 8, "pawn d5 held"},
-        {"4k3/8/6p1/8/8/8/8/1NN1K3 w - - 0 1", 100, 8, "pawn g6 held: the line is further back on the g-file"},
+        {"4k3/8/6p1/8/8/8/8/1NN1K3 w - - 0 1", 100, 8,
+         "pawn g6 held: the line is further back on the g-file"},
         {"4k3/8/8/6p1/8/8/8/1NN1K3 w - - 0 1", 100, 0, "pawn g5 has crossed it"},
         // Pawns only.
         {"k7/8/8/P7/8/8/8/4K3 w - - 0 1", 100, 0, "rook pawn, king in front"},
         {"k7/8/8/P7/P7/8/8/4K3 w - - 0 1", 100, 0, "doubled rook pawns, king in front"},
-        {"k7/8/8/P6P/8/8/8/4K3 w - - 0 1", 100, 8, "a- and h-pawn: not held, the two-pawn scale stays"},
+        {"k7/8/8/P6P/8/8/8/4K3 w - - 0 1", 100, 8,
+         "a- and h-pawn: not held, the two-pawn scale stays"},
         {"4k3/8/8/3P4/8/8/8/4K3 w - - 0 1", 100, 16, "centre pawn"},
         {"4k3/8/8/3PP3/8/8/8/4K3 w - - 0 1", 100, 8, "two pawns against a bare king"},
         {"4k3/8/8/8/8/8/4P3/1n2K3 w - - 0 1", 100, 4, "pawn against a knight"},
@@ -150,9 +155,11 @@ TEST_F(MaterialTable, WorkedEndingsScaleAsTheRulesGive)
         // Bishops.
         {"4k3/8/8/8/8/2b5/PP6/4KB2 w - - 0 1", 100, 8, "opposite bishops, two pawns"},
         {"4k3/8/8/8/8/2b5/P7/4KB2 w - - 0 1", 100, 0, "opposite bishops, one pawn"},
-        {"4k3/8/8/8/2b5/8/P7/4KB2 w - - 0 1", 100, 2, "same bishops: the bishop gives itself for the pawn"},
+        {"4k3/8/8/8/2b5/8/P7/4KB2 w - - 0 1", 100, 2,
+         "same bishops: the bishop gives itself for the pawn"},
         // Rook endings.
-        {"4k3/8/8/8/8/8/P7/R3K1b1 w - - 0 1", 100, 16, "rook and pawn against bishop keep the table scale"},
+        {"4k3/8/8/8/8/8/P7/R3K1b1 w - - 0 1", 100, 16,
+         "rook and pawn against bishop keep the table scale"},
         {"k6r/8/8/P7/8/8/8/1R2K3 w - - 0 1", 100, 2, "rook pawn, king in front"},
         {"4k2r/8/8/4P3/4K3/8/8/R7 w - - 0 1", 100, 2, "king in front, pawn on the fifth"},
         {"4k2r/8/4PK2/8/8/8/8/R7 w - - 0 1", 100, 16, "pawn and king on the sixth"},
@@ -163,7 +170,8 @@ TEST_F(MaterialTable, WorkedEndingsScaleAsTheRulesGive)
         // Queen endings.
         {"3qk3/8/8/8/8/8/3P4/3QK3 w - - 0 1", 100, 4, "centre pawn, king in front"},
         {"3qk3/8/8/8/8/8/P7/3QK3 w - - 0 1", 100, 4, "a-pawn, strong king nearer"},
-        {"3qk3/P7/8/8/8/8/8/3QK3 w - - 0 1", 100, 8, "a-pawn on the seventh, defending king nearer"},
+        {"3qk3/P7/8/8/8/8/8/3QK3 w - - 0 1", 100, 8,
+         "a-pawn on the seventh, defending king nearer"},
         {"3qk3/8/8/8/8/8/3PP3/3QK3 w - - 0 1", 100, 16, "two centre pawns"},
         {"3q2k1/8/8/8/8/8/6PP/3QK3 w - - 0 1", 100, 4, "g- and h-pawn, king in front"},
         // Pawnless endings.
@@ -221,7 +229,7 @@ TEST_F(MaterialTable, MaterialIndexCombinesCountsAndBishopColours)
          (unsigned)codeOf(0, 3, 0, 0, 0, 0) + 512u * (unsigned)codeOf(1, 0, 0, 0, 0, 0)},
         {"2b1kb2/8/8/8/8/8/8/1N2K1N1 w - - 0 1",
          (unsigned)codeOf(0, 0, 0, 0, 2, 0) + 512u * (unsigned)codeOf(0, 0, 1, 1, 0, 0)},
-        {"4k3/8/8/8/8/8/8/B1B1K3 w - - 0 1", (unsigned)codeOf(0, 0, 0, 1, 0, 0)},  // both dark
+        {"4k3/8/8/8/8/8/8/B1B1K3 w - - 0 1", (unsigned)codeOf(0, 0, 0, 1, 0, 0)}, // both dark
     };
     for (const auto& c : cases) {
         Position position;
@@ -312,7 +320,9 @@ TEST_F(MaterialTable, TableMatchesEntryByEntryBuilder)
                     MaterialCode usLeft = *us, themLeft = *them;
                     cancelEqualMaterial(&usLeft, &themLeft);
                     int ignored;
-                    scale = hasMatingMaterial(us, them, &ignored, true) ? getPawnlessScale(&usLeft, &themLeft) : 1;
+                    scale = hasMatingMaterial(us, them, &ignored, true)
+                                ? getPawnlessScale(&usLeft, &themLeft)
+                                : 1;
                 }
                 mismatches += entry->scale[side] != scale || entry->specialType[side] != type;
             }

@@ -20,7 +20,7 @@ PackedScore S(int opening, int endgame) { return packScore(opening, endgame); }
 struct PasserCase {
     const char* fen;
     PackedScore value;
-    int threat;  // maxThreat of the defending colour
+    int threat; // maxThreat of the defending colour
     const char* note;
 };
 
@@ -125,16 +125,11 @@ TEST(PassedPawns, RunningBonusByRank)
 }
 
 const char* const featurePositions[] = {
-    "8/8/4P3/8/8/8/8/K6k w - - 0 1",
-    "8/8/2P5/8/8/7K/8/k1r5 w - - 0 1",
-    "5k2/3KP3/8/8/8/8/8/8 w - - 0 1",
-    "8/5k2/8/1pP5/1P6/8/4K3/8 b - - 0 1",
-    "8/p4k2/8/1P6/8/8/4K3/2n5 w - - 0 1",
-    "r5k1/1P6/8/8/8/8/5PPP/6K1 b - - 0 1",
-    "8/8/1p6/8/8/6P1/8/2k3K1 w - - 0 1",
-    "4k3/8/8/8/8/8/p7/4K3 w - - 0 1",
-    "3r2k1/3P4/8/8/8/8/8/3R2K1 w - - 0 1",
-    "8/8/8/2k5/8/2P5/8/6K1 b - - 0 1",
+    "8/8/4P3/8/8/8/8/K6k w - - 0 1",       "8/8/2P5/8/8/7K/8/k1r5 w - - 0 1",
+    "5k2/3KP3/8/8/8/8/8/8 w - - 0 1",      "8/5k2/8/1pP5/1P6/8/4K3/8 b - - 0 1",
+    "8/p4k2/8/1P6/8/8/4K3/2n5 w - - 0 1",  "r5k1/1P6/8/8/8/8/5PPP/6K1 b - - 0 1",
+    "8/8/1p6/8/8/6P1/8/2k3K1 w - - 0 1",   "4k3/8/8/8/8/8/p7/4K3 w - - 0 1",
+    "3r2k1/3P4/8/8/8/8/8/3R2K1 w - - 0 1", "8/8/8/2k5/8/2P5/8/6K1 b - - 0 1",
     "2q3k1/8/8/3PP3/8/8/8/3QK3 w - - 0 1",
 };
 
@@ -162,7 +157,8 @@ TEST(PassedPawns, WhiteAndBlackPassersMirrorEachOther)
 {
     const std::vector<Position> positions =
         collectTestPositions(0, perBuild(4, 4, 2, 4), perBuild(100, 80, 60, 100));
-    checkEveryPosition(featurePositions, std::size(featurePositions), positions, expectColourSymmetric);
+    checkEveryPosition(featurePositions, std::size(featurePositions), positions,
+                       expectColourSymmetric);
 }
 
 TEST(PassedPawns, PawnsOnTheirFirstAndLastRanksStayOnTheBoard)

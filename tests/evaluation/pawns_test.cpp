@@ -63,30 +63,36 @@ struct PawnSetCase {
 TEST(PawnStructure, WorkedCasesFindTheRightPawnSets)
 {
     const PawnSetCase cases[] = {
-        {"4k3/8/8/8/3P4/8/8/4K3 w - - 0 1", &EvaluationState::passedPawns, WHITE, "d4", "lone pawn"},
-        {"4k3/8/8/8/3P4/8/8/4K3 w - - 0 1", &EvaluationState::connectedPawns, WHITE, "", "lone pawn"},
-        {"4k3/8/8/3P4/3P4/8/8/4K3 w - - 0 1", &EvaluationState::passedPawns, WHITE, "d5", "front pawn only"},
-        {"4k3/8/8/3P4/3P4/8/8/4K3 w - - 0 1", &EvaluationState::doubledPawns, WHITE, "d4", "rear pawn"},
+        {"4k3/8/8/8/3P4/8/8/4K3 w - - 0 1", &EvaluationState::passedPawns, WHITE, "d4",
+         "lone pawn"},
+        {"4k3/8/8/8/3P4/8/8/4K3 w - - 0 1", &EvaluationState::connectedPawns, WHITE, "",
+         "lone pawn"},
+        {"4k3/8/8/3P4/3P4/8/8/4K3 w - - 0 1", &EvaluationState::passedPawns, WHITE, "d5",
+         "front pawn only"},
+        {"4k3/8/8/3P4/3P4/8/8/4K3 w - - 0 1", &EvaluationState::doubledPawns, WHITE, "d4",
+         "rear pawn"},
         {"4k3/8/8/8/3P4/8/2P5/4K3 w - - 0 1", &EvaluationState::weakPawns, WHITE, "", "c2 d4"},
         {"4k3/8/4p3/8/3PP3/8/8/4K3 w - - 0 1", &EvaluationState::candidatePawns, WHITE, "d4", ""},
         {"4k3/8/4p3/8/3PP3/8/8/4K3 w - - 0 1", &EvaluationState::weakPawns, BLACK, "e6", ""},
-        {"4k3/4p3/4P3/3P4/8/8/8/4K3 w - - 0 1", &EvaluationState::supportedBlockedPawns, WHITE, "e6",
-         "blocked on e6, defended by d5"},
-        {"4k3/8/8/4p3/2P5/3P4/8/4K3 w - - 0 1", &EvaluationState::weakPawns, WHITE, "d3", "backward"},
+        {"4k3/4p3/4P3/3P4/8/8/8/4K3 w - - 0 1", &EvaluationState::supportedBlockedPawns, WHITE,
+         "e6", "blocked on e6, defended by d5"},
+        {"4k3/8/8/4p3/2P5/3P4/8/4K3 w - - 0 1", &EvaluationState::weakPawns, WHITE, "d3",
+         "backward"},
         {"4k3/8/8/4p3/2P5/3P4/8/4K3 w - - 0 1", &EvaluationState::connectedPawns, WHITE, "c4", ""},
-        {"4k3/8/8/8/8/8/3P4/4K3 w - - 0 1", &EvaluationState::pawnAttackReach, WHITE, "c3 e3 c4 e4 c5 e5",
-         "d2 reaches d3 and d4"},
+        {"4k3/8/8/8/8/8/3P4/4K3 w - - 0 1", &EvaluationState::pawnAttackReach, WHITE,
+         "c3 e3 c4 e4 c5 e5", "d2 reaches d3 and d4"},
         {"4k3/8/2p1p3/8/8/8/3P4/4K3 w - - 0 1", &EvaluationState::pawnAttackReach, WHITE,
          "c3 e3 c4 e4 c5 e5", "d4 is not attacked by black"},
-        {"4k3/8/8/2p1p3/8/8/3P4/4K3 w - - 0 1", &EvaluationState::pawnAttackReach, WHITE, "c3 e3 c4 e4",
-         "d4 attacked by c5 and e5, not defended"},
+        {"4k3/8/8/2p1p3/8/8/3P4/4K3 w - - 0 1", &EvaluationState::pawnAttackReach, WHITE,
+         "c3 e3 c4 e4", "d4 attacked by c5 and e5, not defended"},
         {"4k3/8/8/8/4p3/8/3P4/4K3 w - - 0 1", &EvaluationState::pawnAttackReach, WHITE, "c3 e3",
          "d3 attacked by e4: no single and no double step"},
-        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", &EvaluationState::weakSquares, WHITE, "", "no pawns, no holes"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", &EvaluationState::weakSquares, WHITE, "",
+         "no pawns, no holes"},
         {"4k3/8/8/8/8/8/3P4/4K3 w - - 0 1", &EvaluationState::weakSquares, WHITE, "d3 d4",
          "the d-file in front of d2 in the zone"},
-        {"4k3/8/2p5/1p1p4/8/8/2P5/4K3 w - - 0 1", &EvaluationState::stoppedRegion, WHITE, "c4 c3 c2 c1",
-         "c4 held by b5 and d5, both defended by c6"},
+        {"4k3/8/2p5/1p1p4/8/8/2P5/4K3 w - - 0 1", &EvaluationState::stoppedRegion, WHITE,
+         "c4 c3 c2 c1", "c4 held by b5 and d5, both defended by c6"},
         {"4k3/8/8/1p1p4/8/8/2P5/4K3 w - - 0 1", &EvaluationState::stoppedRegion, WHITE, "",
          "b5 and d5 undefended"},
     };
@@ -102,7 +108,8 @@ TEST(PawnStructure, WorkedCasesFindTheRightPawnSets)
 // ---------------------------------------------------------------------------
 
 struct ReferenceSets {
-    Bitboard passed, doubled, candidate, supportedBlocked, weak, weakSquares, stopped, reach, connected;
+    Bitboard passed, doubled, candidate, supportedBlocked, weak, weakSquares, stopped, reach,
+        connected;
     int weightLight, weightDark;
 };
 
@@ -121,7 +128,8 @@ bool onFileBetween(Bitboard b, int file, int lowRank, int highRank)
 
 bool onSidesBetween(Bitboard b, int file, int lowRank, int highRank)
 {
-    return onFileBetween(b, file - 1, lowRank, highRank) || onFileBetween(b, file + 1, lowRank, highRank);
+    return onFileBetween(b, file - 1, lowRank, highRank) ||
+           onFileBetween(b, file + 1, lowRank, highRank);
 }
 
 Bitboard bit(int file, int rank) { return 1ULL << (file + 8 * rank); }
@@ -130,13 +138,18 @@ ReferenceSets referenceWhite(Bitboard own, Bitboard enemy)
 {
     ReferenceSets r = {};
     const Bitboard pawns = own | enemy;
-    auto enemyAttacks = [&](int f, int k) { return has(enemy, f - 1, k + 1) || has(enemy, f + 1, k + 1); };
-    auto ownDefends = [&](int f, int k) { return has(own, f - 1, k - 1) || has(own, f + 1, k - 1); };
+    auto enemyAttacks = [&](int f, int k) {
+        return has(enemy, f - 1, k + 1) || has(enemy, f + 1, k + 1);
+    };
+    auto ownDefends = [&](int f, int k) {
+        return has(own, f - 1, k - 1) || has(own, f + 1, k - 1);
+    };
     for (int f = 0; f < 8; f++) {
         for (int k = 0; k < 8; k++) {
             // Squares first: holes, stopped region, reach.
-            if (f >= 2 && f <= 5 && k >= 2 && k <= 3 && !has(pawns, f, k) && onFileBetween(own, f, 0, k) &&
-                !onFileBetween(enemy, f, 0, k - 1) && !onSidesBetween(own, f, 0, k - 1))
+            if (f >= 2 && f <= 5 && k >= 2 && k <= 3 && !has(pawns, f, k) &&
+                onFileBetween(own, f, 0, k) && !onFileBetween(enemy, f, 0, k - 1) &&
+                !onSidesBetween(own, f, 0, k - 1))
                 r.weakSquares |= bit(f, k);
             for (int k0 = k; k0 < 7; k0++) {
                 const bool heldLeft = has(enemy, f - 1, k0 + 1) &&
@@ -150,7 +163,8 @@ ReferenceSets referenceWhite(Bitboard own, Bitboard enemy)
                 continue;
             const bool beside = has(own, f - 1, k) || has(own, f + 1, k);
             const bool behindOnSide = onSidesBetween(own, f, 0, k - 1);
-            const bool passed = !onFileBetween(own, f, k + 1, 7) && !onFileBetween(enemy, f, k + 1, 7) &&
+            const bool passed = !onFileBetween(own, f, k + 1, 7) &&
+                                !onFileBetween(enemy, f, k + 1, 7) &&
                                 !onSidesBetween(enemy, f, k + 1, 7);
             if (passed)
                 r.passed |= bit(f, k);
@@ -183,7 +197,9 @@ ReferenceSets referenceWhite(Bitboard own, Bitboard enemy)
                         r.reach |= bit(file + 1, rank + 1);
                 }
             };
-            auto safe = [&](int file, int rank) { return !enemyAttacks(file, rank) || ownDefends(file, rank); };
+            auto safe = [&](int file, int rank) {
+                return !enemyAttacks(file, rank) || ownDefends(file, rank);
+            };
             addAttacksFrom(f, k);
             if (k < 7 && !has(pawns, f, k + 1)) {
                 if (safe(f, k + 1))
@@ -208,8 +224,8 @@ ReferenceSets referenceFor(int colour, Bitboard whitePawns, Bitboard blackPawns)
     if (colour == WHITE)
         return referenceWhite(whitePawns, blackPawns);
     ReferenceSets r = referenceWhite(flip(blackPawns), flip(whitePawns));
-    for (Bitboard* b : {&r.passed, &r.doubled, &r.candidate, &r.supportedBlocked, &r.weak, &r.weakSquares,
-                        &r.stopped, &r.reach, &r.connected})
+    for (Bitboard* b : {&r.passed, &r.doubled, &r.candidate, &r.supportedBlocked, &r.weak,
+                        &r.weakSquares, &r.stopped, &r.reach, &r.connected})
         *b = flip(*b);
     // Ranks flipped keep the square colour: a1 dark, a8 light, so colours swap.
     std::swap(r.weightLight, r.weightDark);
@@ -264,7 +280,8 @@ TEST(PawnStructure, BitboardSetsMatchASquareBySquareReading)
             EXPECT_EQ(state.connectedPawns[c], r.connected);
             EXPECT_EQ(state.pawnWeightOnLight[c], r.weightLight);
             EXPECT_EQ(state.pawnWeightOnDark[c], r.weightDark);
-            EXPECT_EQ(state.hasPassedCandidates[c] != 0, (r.passed | r.candidate | r.supportedBlocked) != 0);
+            EXPECT_EQ(state.hasPassedCandidates[c] != 0,
+                      (r.passed | r.candidate | r.supportedBlocked) != 0);
             if (HasFailure())
                 return;
         }
@@ -297,10 +314,10 @@ TEST(PawnStructure, BlockedPawnsCountAnyManInFront)
         const char* fen;
         PackedScore value;
     } cases[] = {
-        {"4k3/8/8/8/4n3/4P3/8/4K3 w - - 0 1", -S(3, 10)},        // white pawn blocked by a knight
-        {"4k3/8/8/4p3/4P3/8/8/4K3 w - - 0 1", 0},                // one blocked pawn each
-        {"4k3/8/4p3/4N3/8/8/3P4/3K4 w - - 0 1", S(3, 10)},       // black pawn blocked; a king behind d2
-        {"4k3/8/8/8/8/8/3PP3/3NB3 w - - 0 1", 0},                // pieces behind do not block
+        {"4k3/8/8/8/4n3/4P3/8/4K3 w - - 0 1", -S(3, 10)},  // white pawn blocked by a knight
+        {"4k3/8/8/4p3/4P3/8/8/4K3 w - - 0 1", 0},          // one blocked pawn each
+        {"4k3/8/4p3/4N3/8/8/3P4/3K4 w - - 0 1", S(3, 10)}, // black pawn blocked; a king behind d2
+        {"4k3/8/8/8/8/8/3PP3/3NB3 w - - 0 1", 0},          // pieces behind do not block
     };
     for (const Case& c : cases) {
         Position position;

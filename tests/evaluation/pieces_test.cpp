@@ -43,11 +43,11 @@ const char* const featurePositions[] = {
     "4r1k1/pp3ppp/2n5/3p4/3P1B2/2N2Q2/PP3PPP/4R1K1 w - - 0 1", // middle game
     "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R1BQ1RK1 w - - 0 1",
     "2kr3r/ppp2ppp/2n1b3/2bqp3/4P3/2NP1N2/PPPQ1PPP/R3KB1R b KQ - 0 1",
-    "4k3/8/8/8/8/3n4/3P4/2B1K3 w - - 0 1",                     // bishop shut in by its own pawn
+    "4k3/8/8/8/8/3n4/3P4/2B1K3 w - - 0 1", // bishop shut in by its own pawn
     "6k1/8/8/8/8/8/3P4/R3K2R w KQ - 0 1",
-    "3R4/3P4/8/8/8/8/3r4/k3K3 w - - 0 1",                      // rook in front of its passer
-    "4k3/8/8/3n4/8/4p3/8/3RK3 w - - 0 1",                      // rook file blocked
-    "1k6/8/8/8/8/8/8/QR2K3 w - - 0 1",                         // queen behind rook
+    "3R4/3P4/8/8/8/8/3r4/k3K3 w - - 0 1", // rook in front of its passer
+    "4k3/8/8/3n4/8/4p3/8/3RK3 w - - 0 1", // rook file blocked
+    "1k6/8/8/8/8/8/8/QR2K3 w - - 0 1",    // queen behind rook
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
 };
 
@@ -176,13 +176,19 @@ TEST(PieceTerms, OwnPiecesOnALineToTheEnemyKingMakeDiscoveredAttackers)
         {"6k1/8/4N3/8/2N5/1B6/8/4K3 w - - 0 1", {0, 0}, "two men between"},
         {"7k/7N/8/8/8/8/8/4K2R w - - 0 1", {squareSet("h1"), 0}, "rook behind knight on the file"},
         {"7k/8/8/8/8/8/1N6/Q3K3 w - - 0 1", {0, 0}, "queen: knight on a diagonal does not count"},
-        {"7k/8/8/8/8/8/1R6/Q3K3 w - - 0 1", {squareSet("a1"), 0}, "queen: rook on a diagonal counts"},
+        {"7k/8/8/8/8/8/1R6/Q3K3 w - - 0 1",
+         {squareSet("a1"), 0},
+         "queen: rook on a diagonal counts"},
         {"4K3/8/8/8/8/8/8/Q3R2k w - - 0 1", {0, 0}, "queen: rook on the rank does not count"},
-        {"k7/8/8/N7/8/8/8/Q3K3 w - - 0 1", {squareSet("a1"), 0}, "queen: knight on the file counts"},
+        {"k7/8/8/N7/8/8/8/Q3K3 w - - 0 1",
+         {squareSet("a1"), 0},
+         "queen: knight on the file counts"},
         // Through its own queen the bishop shares with the king every square
         // from the queen on; the highest of them decides.
         {"7k/8/8/8/3Q4/8/1B6/4K3 w - - 0 1", {0, 0}, "king above: the highest is empty g7"},
-        {"8/6B1/8/4Q3/8/8/8/k3K3 w - - 0 1", {squareSet("g7"), 0}, "king below: the highest is the queen"},
+        {"8/6B1/8/4Q3/8/8/8/k3K3 w - - 0 1",
+         {squareSet("g7"), 0},
+         "king below: the highest is the queen"},
         {"6k1/8/8/8/2n5/1b6/8/4K3 w - - 0 1", {0, 0}, "black pieces of a black king"},
         {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", {0, 0}, "no pieces"},
     };
@@ -256,12 +262,14 @@ void expectFileSymmetric(const Position* position)
 
 TEST(PieceTerms, WhiteAndBlackHalvesMirrorEachOther)
 {
-    checkEveryPosition(featurePositions, std::size(featurePositions), termTestPositions(), expectColourSymmetric);
+    checkEveryPosition(featurePositions, std::size(featurePositions), termTestPositions(),
+                       expectColourSymmetric);
 }
 
 TEST(PieceTerms, MirroringTheFilesChangesNothing)
 {
-    checkEveryPosition(featurePositions, std::size(featurePositions), termTestPositions(), expectFileSymmetric);
+    checkEveryPosition(featurePositions, std::size(featurePositions), termTestPositions(),
+                       expectFileSymmetric);
 }
 
 TEST(PieceTerms, OutOfPawnReachLooksAtTheOtherColoursPawns)

@@ -18,8 +18,8 @@ namespace {
 
 const std::vector<Position>& symmetryPositions()
 {
-    static const std::vector<Position> positions =
-        collectTestPositions(perBuild(2, 1, 1, 2), perBuild(6, 4, 2, 6), perBuild(100, 80, 40, 100));
+    static const std::vector<Position> positions = collectTestPositions(
+        perBuild(2, 1, 1, 2), perBuild(6, 4, 2, 6), perBuild(100, 80, 40, 100));
     return positions;
 }
 

@@ -7,11 +7,11 @@
 
 #include "board_testing.h"
 #include "core/io.h"
+#include "core/makemove.h"
 #include "core/move.h"
 #include "core/position.h"
 #include "frontend/book.h"
 #include "program_testing.h"
-#include "core/makemove.h"
 
 namespace {
 

@@ -87,11 +87,11 @@ enum Fixture { moduleSuite = 1, testSuite = 2, bookSource = 4 };
 
 struct ProgramCase {
     std::vector<std::string> arguments;
-    int fixtures;          // Fixture bits
-    bool logNameTaken;     // a directory named like the log file: it cannot be opened
+    int fixtures;      // Fixture bits
+    bool logNameTaken; // a directory named like the log file: it cannot be opened
     int exitStatus;
     const char* standardOutput;
-    bool wholeOutput;      // the whole output, else how it ends
+    bool wholeOutput; // the whole output, else how it ends
     bool bookBuilt;
 };
 
@@ -108,7 +108,8 @@ void copyFixtures(int fixtures, const std::string& directory)
 
 bool endsWith(const std::string& text, const std::string& end)
 {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 } // namespace
@@ -125,12 +126,12 @@ TEST(CommandLine, ProgramModesAndExitStatus)
         std::string(MODULE_TEST_GROUP_LINES) + "\n##### Moduletest failed! #####\n";
     const char* const moduleTestFailure = moduleTestFailureText.c_str();
     const ProgramCase cases[] = {
-        {{}, 0, false, 0, "", true, false},                           // UCI loop, ends with the input
-        {{"-b", "book.pgn"}, bookSource, false, 0, "", true, false},  // the book builder never runs
-        {{"-t"}, 0, false, 0, "", true, false},                       // "-t" without its file: UCI loop
+        {{}, 0, false, 0, "", true, false}, // UCI loop, ends with the input
+        {{"-b", "book.pgn"}, bookSource, false, 0, "", true, false}, // the book builder never runs
+        {{"-t"}, 0, false, 0, "", true, false}, // "-t" without its file: UCI loop
         {{"-d"}, 0, false, 0, "", true, false},
         {{"-e", "/nonexistent"}, 0, false, 0, "", true, false},
-        {{}, 0, true, 0, "", true, false},                            // no log file: still nothing on stdout
+        {{}, 0, true, 0, "", true, false}, // no log file: still nothing on stdout
         // Without moduletest.pgn the module test fails and nothing after it runs.
         {{"-m"}, 0, false, 255, moduleTestFailure, true, false},
         {{"-m"}, 0, true, 255, moduleTestFailure, true, false},
@@ -144,8 +145,13 @@ TEST(CommandLine, ProgramModesAndExitStatus)
         {{"-m", "-b", "book.pgn"}, all, false, 0, BOOK_BUILT, false, true},
         {{"-t", "suite.pgn", "-b", "book.pgn"}, all, false, 0, BOOK_BUILT, false, true},
         {{"-m", "-t", "suite.pgn", "-b", "book.pgn"}, all, false, 0, BOOK_BUILT, false, true},
-        {{"-m", "-t", "suite.pgn"}, all, false, 0,
-         "\nNot solved: 2 \nMain thread terminated.\n", false, false},
+        {{"-m", "-t", "suite.pgn"},
+         all,
+         false,
+         0,
+         "\nNot solved: 2 \nMain thread terminated.\n",
+         false,
+         false},
     };
     for (const ProgramCase& c : cases) {
         std::string shown;
@@ -166,7 +172,8 @@ TEST(CommandLine, ProgramModesAndExitStatus)
         if (c.wholeOutput)
             EXPECT_EQ(run.standardOutput, c.standardOutput) << shown;
         else
-            EXPECT_TRUE(endsWith(run.standardOutput, c.standardOutput)) << shown << run.standardOutput;
+            EXPECT_TRUE(endsWith(run.standardOutput, c.standardOutput))
+                << shown << run.standardOutput;
         EXPECT_EQ(run.standardError, "") << shown;
         EXPECT_EQ(fileExists(directory + "/" + BOOK_INDEX_FILE_NAME), c.bookBuilt) << shown;
         EXPECT_EQ(fileExists(directory + "/" + BOOK_MOVES_FILE_NAME), c.bookBuilt) << shown;
@@ -210,7 +217,4 @@ TEST(CommandLine, ProgramIsStaticallyLinked)
 }
 
 // The test program starts as the program does without arguments.
-TEST(Startup, DefaultsToProtocolMode)
-{
-    EXPECT_EQ(commandLineOptions.protocolMode, 1);
-}
+TEST(Startup, DefaultsToProtocolMode) { EXPECT_EQ(commandLineOptions.protocolMode, 1); }

@@ -102,18 +102,18 @@ TEST(GameRecord, IllegalMovesAreRefusedAndLeaveTheRecordUnchanged)
         const char* move;
     };
     const Case cases[] = {
-        {START_FEN, "e2e5"},                                       // pawn too far
-        {START_FEN, "e7e5"},                                       // not the side to move
-        {START_FEN, "f1c4"},                                       // blocked bishop
-        {START_FEN, "a1a1"},                                       // null move
-        {START_FEN, "e1g1"},                                       // castling through pieces
-        {"4k3/8/8/8/8/8/8/4K2R w - - 0 1", "e1g1"},                // castling without the right
-        {"4k3/8/8/8/8/5r2/8/4K2R w K - 0 1", "e1g1"},              // castling through check
-        {"4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1", "e2d3"},             // pinned bishop
-        {"4k3/8/8/3pP3/8/8/8/4K3 w - - 0 1", "e5d6"},              // en passant without the square
-        {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8"},                // promotion without a piece
-        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", "e1e2q"},                // promotion letter on a king move
-        {"4k3/8/8/8/8/8/8/3qK3 w - - 0 1", "e1e2"},                // into check
+        {START_FEN, "e2e5"},                           // pawn too far
+        {START_FEN, "e7e5"},                           // not the side to move
+        {START_FEN, "f1c4"},                           // blocked bishop
+        {START_FEN, "a1a1"},                           // null move
+        {START_FEN, "e1g1"},                           // castling through pieces
+        {"4k3/8/8/8/8/8/8/4K2R w - - 0 1", "e1g1"},    // castling without the right
+        {"4k3/8/8/8/8/5r2/8/4K2R w K - 0 1", "e1g1"},  // castling through check
+        {"4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1", "e2d3"}, // pinned bishop
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - - 0 1", "e5d6"},  // en passant without the square
+        {"4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8"},    // promotion without a piece
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", "e1e2q"},    // promotion letter on a king move
+        {"4k3/8/8/8/8/8/8/3qK3 w - - 0 1", "e1e2"},    // into check
     };
     for (const Case& c : cases) {
         GameRecord record;
@@ -176,8 +176,12 @@ TEST(GameRecord, AcceptedMovesMatchPublishedMoveCounts)
                 continue;
             for (int to = 0; to < 64; to++) {
                 for (char letter : promotions) {
-                    char text[6] = {(char)('a' + fileOf(from)), (char)('1' + rankOf(from)),
-                                    (char)('a' + fileOf(to)), (char)('1' + rankOf(to)), letter, 0};
+                    char text[6] = {(char)('a' + fileOf(from)),
+                                    (char)('1' + rankOf(from)),
+                                    (char)('a' + fileOf(to)),
+                                    (char)('1' + rankOf(to)),
+                                    letter,
+                                    0};
                     if (appendGameMove(&record, parseCoordinateMove(text)) != 0)
                         continue;
                     accepted++;
@@ -235,7 +239,9 @@ TEST(GameRecord, NodesStartEmptyAndPromotionsKeepTheWhitePieceCode)
     const struct {
         const char* text;
         int code;
-    } promotions[] = {{"a2a1q", WHITE_QUEEN}, {"a2a1R", WHITE_ROOK}, {"a2a1b", WHITE_BISHOP},
+    } promotions[] = {{"a2a1q", WHITE_QUEEN},
+                      {"a2a1R", WHITE_ROOK},
+                      {"a2a1b", WHITE_BISHOP},
                       {"a2a1N", WHITE_KNIGHT}};
     for (const auto& p : promotions) {
         ASSERT_EQ(appendGameMove(&record, parseMove(p.text)), 0) << p.text;

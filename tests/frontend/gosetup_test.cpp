@@ -51,17 +51,17 @@ TEST(GoSetup, TargetAndMaximumTimeFollowTheClock)
     const int64_t days5 = 5LL * 24 * 3600 * 1000;
     const Case cases[] = {
         // The ordinary clocks.
-        {{0, 0, 0, 60000}, 2000, 15000},           // sudden death
-        {{0, 1000, 0, 60000}, 4000, 16000},        // increment
-        {{20, 0, 0, 60000}, 3000, 15000},          // 20 moves to go
-        {{1, 0, 0, 60000}, 30000, 30000},          // 1 move to go: at least 2 and 10 moves
-        {{5, 0, 0, 10000}, 2000, 5000},            // 5 moves to go
-        {{0, 1000, 0, -1}, 2000, 1000},            // movetime 1000
-        {{0, 0, 0, 1000}, 33, 100},                // the default clock
-        {{0, 0, 0, 0}, 0, 0},                      // empty clock
+        {{0, 0, 0, 60000}, 2000, 15000},    // sudden death
+        {{0, 1000, 0, 60000}, 4000, 16000}, // increment
+        {{20, 0, 0, 60000}, 3000, 15000},   // 20 moves to go
+        {{1, 0, 0, 60000}, 30000, 30000},   // 1 move to go: at least 2 and 10 moves
+        {{5, 0, 0, 10000}, 2000, 5000},     // 5 moves to go
+        {{0, 1000, 0, -1}, 2000, 1000},     // movetime 1000
+        {{0, 0, 0, 1000}, 33, 100},         // the default clock
+        {{0, 0, 0, 0}, 0, 0},               // empty clock
         // Moves to go counted from the period's end: move 31 of a period ending at 50.
         {{50, 0, 30, 60000}, 3000, 15000},
-        {{40, 0, 45, 60000}, 1714, 8571},          // second period: 35 moves left
+        {{40, 0, 45, 60000}, 1714, 8571}, // second period: 35 moves left
         // Increment larger than the clock: the margin rule limits the maximum.
         {{0, 5000, 0, 1000}, 5050, 3750},
         // Long clocks stay exact in 64 bits.
@@ -71,9 +71,9 @@ TEST(GoSetup, TargetAndMaximumTimeFollowTheClock)
         {{MAX_CLOCK_MS, 0, 0, MAX_CLOCK_MS}, 1, 5},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "end " << c.clock.periodEndMove << " inc "
-                                        << c.clock.incrementMs << " played " << c.clock.movesPlayed
-                                        << " remaining " << c.clock.remainingMs);
+        SCOPED_TRACE(testing::Message()
+                     << "end " << c.clock.periodEndMove << " inc " << c.clock.incrementMs
+                     << " played " << c.clock.movesPlayed << " remaining " << c.clock.remainingMs);
         EXPECT_EQ(computeTargetTime(&c.clock), c.target);
         EXPECT_EQ(computeMaximumTime(&c.clock), c.maximum);
     }

@@ -15,7 +15,6 @@
 #include "core/makemove.h"
 #include "frontend/book.h"
 #include "program_testing.h"
-#include "core/makemove.h"
 
 namespace {
 

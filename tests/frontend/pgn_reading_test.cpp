@@ -30,7 +30,7 @@ namespace {
 
 // Each test that writes files or the log works in a scratch directory.
 class PgnScratch : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { directory = makeScratchDirectory(); }
     void TearDown() override
     {
@@ -151,7 +151,8 @@ TEST(PgnIndex, GameStartsAtChunkBoundariesAreFound)
     PgnFile file;
     ASSERT_EQ(openPgnFile(&file, pgnFixturePath("chunk_boundary.pgn").c_str()), 0);
     std::string whole = readWholeFile(pgnFixturePath("chunk_boundary.pgn"));
-    EXPECT_EQ(offsetsOf(file), (std::vector<int64_t>{0, 8192, 16385, 24601, (int64_t)whole.size() + 1}));
+    EXPECT_EQ(offsetsOf(file),
+              (std::vector<int64_t>{0, 8192, 16385, 24601, (int64_t)whole.size() + 1}));
     EXPECT_EQ(whole.substr(24576, 6), "[Event");
     std::string third = gameText(&file, 3);
     EXPECT_NE(third.find("[Event \"hidden\"]"), std::string::npos);
@@ -264,7 +265,8 @@ TEST_F(PgnScratch, OffsetsBeyondTwoGibibytesAreKept)
     int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(descriptor, 0);
     auto put = [&](int64_t offset, const std::string& text) {
-        ASSERT_EQ(pwrite(descriptor, text.data(), text.size(), (off_t)offset), (ssize_t)text.size());
+        ASSERT_EQ(pwrite(descriptor, text.data(), text.size(), (off_t)offset),
+                  (ssize_t)text.size());
     };
     static_assert(sizeof(off_t) == 8, "the tests are built with 64-bit file offsets");
     put(0, "[Event \"first\"]\n\n1. e4 *\n");
@@ -274,7 +276,8 @@ TEST_F(PgnScratch, OffsetsBeyondTwoGibibytesAreKept)
     struct stat info;
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     if ((int64_t)info.st_blocks * 512 > ((int64_t)64 << 20))
-        GTEST_SKIP() << "the scratch file system does not keep sparse files; the 2 GiB index was not tested";
+        GTEST_SKIP()
+            << "the scratch file system does not keep sparse files; the 2 GiB index was not tested";
 
     PgnFile file;
     ASSERT_EQ(openPgnFile(&file, path.c_str()), 0);
@@ -336,7 +339,8 @@ TEST(PgnMoveText, CommentsNagsAndAVariationHangOnTheirMove)
     EXPECT_EQ(nf3->previousNode, e5);
     EXPECT_EQ(nf3->nextNode->previousNode, nf3);
     // The variation starts from the position before the move it replaces.
-    EXPECT_EQ(memcmp(&nf3->firstVariation->positionBefore, &nf3->positionBefore, sizeof(Position)), 0);
+    EXPECT_EQ(memcmp(&nf3->firstVariation->positionBefore, &nf3->positionBefore, sizeof(Position)),
+              0);
     freeMoveNodes(first);
 }
 
@@ -366,7 +370,8 @@ TEST(PgnMoveText, StrayTextIsSkipped)
         {"1.e4 e5 2.Nf3 Nc6 *", "e2e4 e7e5 g1f3 b8c6"},
         {"1. e4+ e5! 2. Qh5!? Nc6?? 3. Bc4 Nf6 4. Qxf7# 1-0", "e2e4 e7e5 d1h5 b8c6 f1c4 g8f6 h5f7"},
         {"1. d4 d5 ) 2. c4", "d2d4 d7d5"},
-        {"( 1. e4 ) 1... e5", "e2e4"}, // "(" before the first move is ignored, its ")" ends the line
+        {"( 1. e4 ) 1... e5",
+         "e2e4"}, // "(" before the first move is ignored, its ")" ends the line
         {"1. e4 (", "e2e4"},
         {"1. e4 e5 (1... c5 (1... c6", "e2e4 e7e5 (c7c5 (c7c6))"},
         {"1. e4 {unclosed", "e2e4{unclosed}"},
@@ -466,7 +471,8 @@ TEST(PgnSan, TokensNameTheirMoveOrNone)
     };
     for (const Case& c : cases) {
         Position position = positionOf(c.fen);
-        EXPECT_EQ(coordinateMove(parseSanMove(c.token, &position)), c.move) << c.token << " in " << c.fen;
+        EXPECT_EQ(coordinateMove(parseSanMove(c.token, &position)), c.move)
+            << c.token << " in " << c.fen;
     }
 }
 
@@ -580,8 +586,8 @@ TEST(PgnGames, ParseGameReportsAFenWithoutAPosition)
     memset(&record, 0, sizeof record);
     resetGameRecord(&record);
     // A king short, and the side not to move in check.
-    for (const char* fen : {"8/8/8/8/8/8/8/4K3 w - - 0 1", "4k3/8/8/8/8/8/8/4r1K1 b - - 0 1",
-                            "garbage"}) {
+    for (const char* fen :
+         {"8/8/8/8/8/8/8/4K3 w - - 0 1", "4k3/8/8/8/8/8/8/4r1K1 b - - 0 1", "garbage"}) {
         std::string text = std::string("[FEN \"") + fen + "\"]\n\n1. e4 *";
         EXPECT_EQ(parseGame(text.c_str(), &record), -1) << fen;
         EXPECT_EQ(record.firstNode, nullptr);

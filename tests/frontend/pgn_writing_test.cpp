@@ -147,7 +147,8 @@ TEST(PgnSanWriting, MovesGetTheirSan)
     for (const Case& c : cases) {
         auto context = sanContext(c.fen);
         Position before = context->board.position;
-        EXPECT_EQ(sanOf(context.get(), parseCoordinateMove(c.move)), c.san) << c.fen << " " << c.move;
+        EXPECT_EQ(sanOf(context.get(), parseCoordinateMove(c.move)), c.san)
+            << c.fen << " " << c.move;
         EXPECT_EQ(memcmp(&before, &context->board.position, sizeof(Position)), 0) << c.move;
         EXPECT_EQ(context->board.ply, 0);
     }
@@ -208,13 +209,15 @@ TEST(PgnTagWriting, TagLinesStandAsWritten)
     strcpy(record.tagValues[terminationTag], "normal");
     strcpy(record.tagValues[eventTag], "Open");
     strcpy(record.tagValues[fenTag], "8/8/8/8/8/8/8/K6k w - - 0 1");
-    EXPECT_EQ(takeText(formatTagSection(&record)),
-              "[Event \"Open\"]\n[FEN \"8/8/8/8/8/8/8/K6k w - - 0 1\"]\n[Termination \"normal\"]\n");
+    EXPECT_EQ(
+        takeText(formatTagSection(&record)),
+        "[Event \"Open\"]\n[FEN \"8/8/8/8/8/8/8/K6k w - - 0 1\"]\n[Termination \"normal\"]\n");
 }
 
 TEST(PgnGameWriting, GameTextHasTagsAnEmptyLineAndTheMoves)
 {
-    GameRecord* game = gameFromText("[Event \"E\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0");
+    GameRecord* game = gameFromText(
+        "[Event \"E\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0");
     EXPECT_EQ(takeText(formatGameText(game)),
               "[Event \"E\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0");
     deleteGameRecord(game);
@@ -286,10 +289,12 @@ TEST(PgnRoundTrip, ReadWriteReadKeepsTreesAndText)
             GameRecord* again = gameFromText(first);
             std::string second = takeText(formatGameText(again));
             EXPECT_EQ(second, first) << name;
-            EXPECT_EQ(withPlainBlanks(describeLine(again->firstNode)), withPlainBlanks(describeLine(game->firstNode)))
+            EXPECT_EQ(withPlainBlanks(describeLine(again->firstNode)),
+                      withPlainBlanks(describeLine(game->firstNode)))
                 << name << ": " << game->tagValues[eventTag];
             for (int t = 0; t < PGN_TAG_COUNT; t++)
-                EXPECT_STREQ(again->tagValues[t], game->tagValues[t]) << name << " " << pgnTagNames[t];
+                EXPECT_STREQ(again->tagValues[t], game->tagValues[t])
+                    << name << " " << pgnTagNames[t];
             deleteGameRecord(again);
             compared++;
         }
@@ -320,14 +325,15 @@ TEST(PgnExtract, AcceptsEveryGameTheWriterWrites)
         deleteGameRecords(games);
     }
     writeWholeFile(directory + "/written.pgn", written);
-    std::string command = program + " -s -o " + directory + "/out.pgn -l " + directory + "/log.txt " +
-                          directory + "/written.pgn";
+    std::string command = program + " -s -o " + directory + "/out.pgn -l " + directory +
+                          "/log.txt " + directory + "/written.pgn";
     ASSERT_EQ(system(command.c_str()), 0) << command;
     EXPECT_EQ(readWholeFile(directory + "/log.txt"), "") << written;
     // Every game came through (an "[Event" inside a comment counts on both sides).
     auto events = [](const std::string& text) {
         size_t found = 0;
-        for (size_t at = text.find("[Event "); at != std::string::npos; at = text.find("[Event ", at + 1))
+        for (size_t at = text.find("[Event "); at != std::string::npos;
+             at = text.find("[Event ", at + 1))
             found++;
         return found;
     };
@@ -363,16 +369,17 @@ TEST(PgnExtract, WritesTheSameSanForEveryMoveOfThePerftPositions)
                 sans.push_back(sanOf(node, moves[i]));
                 line += i == 0 ? sans.back() : " (" + sans.back() + ")";
             }
-            input += std::string("[Event \"") + std::to_string(expected.size()) + "\"]\n[SetUp \"1\"]\n[FEN \"" +
-                     fen + "\"]\n\n" + line + " *\n\n";
+            input += std::string("[Event \"") + std::to_string(expected.size()) +
+                     "\"]\n[SetUp \"1\"]\n[FEN \"" + fen + "\"]\n\n" + line + " *\n\n";
             expected.push_back(sans);
         });
     }
     ASSERT_GT(expected.size(), 1000u);
     std::string directory = makeScratchDirectory();
     writeWholeFile(directory + "/moves.pgn", input);
-    std::string command = program + " -s --nomovenumbers --noresults --notags -w 100000 -o " + directory +
-                          "/out.pgn -l " + directory + "/log.txt " + directory + "/moves.pgn >/dev/null";
+    std::string command = program + " -s --nomovenumbers --noresults --notags -w 100000 -o " +
+                          directory + "/out.pgn -l " + directory + "/log.txt " + directory +
+                          "/moves.pgn >/dev/null";
     ASSERT_EQ(system(command.c_str()), 0) << command;
     EXPECT_EQ(readWholeFile(directory + "/log.txt"), "");
     // Its output: one move-text line per game, the alternatives in parentheses.
@@ -408,7 +415,8 @@ TEST(PgnExtract, WritesTheSameSanForEveryMoveOfThePerftPositions)
 
 namespace {
 
-std::unique_ptr<SearchContext> contextWithLine(const char* fen, const std::vector<const char*>& moves)
+std::unique_ptr<SearchContext> contextWithLine(const char* fen,
+                                               const std::vector<const char*>& moves)
 {
     auto context = sanContext(fen);
     context->principalVariation.length = (int32_t)moves.size();
@@ -425,8 +433,9 @@ TEST(PgnPrincipalVariation, AddsTheFirstEightLegalMoves)
     memset(&record, 0, sizeof record);
     resetGameRecord(&record);
     strcpy(record.tagValues[eventTag], "kept");
-    auto twelve = contextWithLine(START_POSITION_FEN, {"g1f3", "g8f6", "f3g1", "f6g8", "b1c3", "b8c6", "c3b1",
-                                                       "c6b8", "g1f3", "g8f6", "f3g1", "f6g8"});
+    auto twelve =
+        contextWithLine(START_POSITION_FEN, {"g1f3", "g8f6", "f3g1", "f6g8", "b1c3", "b8c6", "c3b1",
+                                             "c6b8", "g1f3", "g8f6", "f3g1", "f6g8"});
     addPvToGame(twelve.get(), &record);
     EXPECT_STREQ(record.tagValues[fenTag], START_POSITION_FEN);
     EXPECT_STREQ(record.tagValues[setUpTag], "1");
@@ -443,7 +452,8 @@ TEST(PgnPrincipalVariation, ShortLineInSanFromTheRoot)
 {
     auto white = contextWithLine(START_POSITION_FEN, {"e2e4", "e7e5", "g1f3"});
     EXPECT_EQ(takeText(formatPvAsSan(white.get())), "1. e4 e5 2. Nf3");
-    auto black = contextWithLine("rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq - 0 2", {"d8h4"});
+    auto black =
+        contextWithLine("rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq - 0 2", {"d8h4"});
     EXPECT_EQ(takeText(formatPvAsSan(black.get())), "2... Qh4#");
     auto none = contextWithLine(START_POSITION_FEN, {});
     EXPECT_EQ(takeText(formatPvAsSan(none.get())), "");

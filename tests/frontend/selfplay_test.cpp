@@ -37,8 +37,8 @@ bool startPlayer(Player* player, const std::string& directory)
 {
     return startUciEngine(&player->engine, directory) && sendUciLine(&player->engine, "uci") &&
            readUciLinesUntil(&player->engine, "uciok", ANSWER_MS) &&
-           sendUciLine(&player->engine, std::string("setoption name Number Of Threads value ") +
-                                            player->threads) &&
+           sendUciLine(&player->engine,
+                       std::string("setoption name Number Of Threads value ") + player->threads) &&
            synchroniseUciEngine(&player->engine, ANSWER_MS);
 }
 
@@ -47,7 +47,9 @@ std::string getGameEnd(const TrackedPosition* game, const std::map<uint64_t, int
 {
     const Position* p = &game->context->board.position;
     if (countLegalMoves(game) == 0)
-        return isNotInCheck(p) ? "stalemate" : p->activeColor == WHITE ? "black mates" : "white mates";
+        return isNotInCheck(p)           ? "stalemate"
+               : p->activeColor == WHITE ? "black mates"
+                                         : "white mates";
     if (p->halfMoveClock >= 100)
         return "fifty moves";
     auto found = seen.find(p->hashValue);

@@ -51,7 +51,7 @@ std::string reverseFenColours(const std::string& fen)
     for (size_t i = ranks.size(); i-- > 0;) {
         for (char c : ranks[i])
             out += std::isupper((unsigned char)c) ? (char)std::tolower((unsigned char)c)
-                                                   : (char)std::toupper((unsigned char)c);
+                                                  : (char)std::toupper((unsigned char)c);
         out += i ? "/" : "";
     }
     char side = fen[fen.find(' ') + 1] == 'w' ? 'b' : 'w';
@@ -77,13 +77,13 @@ bool readFinalScore(const std::vector<std::string>& lines, int* score)
 }
 
 class UciEdgeSession : public UciProgramTest {
-protected:
+  protected:
     // Searches the position with the go command (in a new game unless
     // told otherwise); the output is checked and returned. With stopDepth,
     // "stop" is sent once the engine reports that depth, so what the search
     // finds does not hang on the speed of the machine.
-    std::vector<std::string> search(const std::string& fen, const std::string& go, bool newGame = true,
-                                    int stopDepth = 0)
+    std::vector<std::string> search(const std::string& fen, const std::string& go,
+                                    bool newGame = true, int stopDepth = 0)
     {
         std::vector<std::string> lines;
         TrackedPosition tracked;
@@ -131,8 +131,9 @@ TEST_F(UciEdgeSession, WonPawnEndingsAreScoredAsWinsForTheWinningSide)
         "7k/pK6/8/8/8/8/8/8 b - - 0 1",
     };
     for (const char* fen : fens)
-        for (const std::string& variant : {std::string(fen), mirrorFenFiles(fen), reverseFenColours(fen),
-                                           mirrorFenFiles(reverseFenColours(fen))}) {
+        for (const std::string& variant :
+             {std::string(fen), mirrorFenFiles(fen), reverseFenColours(fen),
+              mirrorFenFiles(reverseFenColours(fen))}) {
             SCOPED_TRACE(variant);
             // Stopped at depth 16 (a second's search of the release build
             // gets past 20), or ended by a mate it finds.
@@ -176,7 +177,8 @@ TEST_F(UciEdgeSession, TinyClockIsAnsweredWithinTheMaximumTime)
         "r1bq1rk1/pp2ppbp/2np1np1/8/3NP3/2N1BP2/PPPQ2PP/R3KB1R b KQ - 3 9",
     };
     for (int threads : {1, 4}) {
-        ASSERT_TRUE(sendUciLine(&engine, "setoption name Number Of Threads value " + std::to_string(threads)));
+        ASSERT_TRUE(sendUciLine(&engine, "setoption name Number Of Threads value " +
+                                             std::to_string(threads)));
         search(fens[0], "go movetime 20");
         for (const char* fen : fens) {
             // The machine is shared, so a thread may wait for a core: the
@@ -188,7 +190,8 @@ TEST_F(UciEdgeSession, TinyClockIsAnsweredWithinTheMaximumTime)
                          std::to_string(startupMs) + " ms");
             long long best = -1;
             for (int repeat = 0; repeat < 5; repeat++) {
-                std::vector<std::string> lines = search(fen, "go wtime 1 btime 1 winc 10 binc 10", false);
+                std::vector<std::string> lines =
+                    search(fen, "go wtime 1 btime 1 winc 10 binc 10", false);
                 long long reported = readNumberAfter(findFinalInfoLine(lines), "time");
                 EXPECT_GE(reported, 0);
                 EXPECT_LE(reported, withLoadMargin(50 * SLOWDOWN));
@@ -214,7 +217,8 @@ TEST_F(UciEdgeSession, RootWithoutMovesReportsMateOrStalemate)
         std::vector<std::string> lines = search(c.fen, "go movetime 100");
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), "bestmove 0000");
-        EXPECT_NE(findFinalInfoLine(lines).find(c.score), std::string::npos) << findFinalInfoLine(lines);
+        EXPECT_NE(findFinalInfoLine(lines).find(c.score), std::string::npos)
+            << findFinalInfoLine(lines);
     }
 }
 
@@ -236,7 +240,8 @@ TEST_F(UciEdgeSession, MateOnTheMoveThatCompletesFiftyMovesCounts)
         std::vector<std::string> lines = search(c.fen, "go movetime 300");
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(getBestmoveText(lines.back()), c.mate);
-        EXPECT_NE(findFinalInfoLine(lines).find("score mate 1 "), std::string::npos) << findFinalInfoLine(lines);
+        EXPECT_NE(findFinalInfoLine(lines).find("score mate 1 "), std::string::npos)
+            << findFinalInfoLine(lines);
     }
 }
 

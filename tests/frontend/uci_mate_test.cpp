@@ -13,17 +13,16 @@
 
 #include "board_testing.h"
 #include "build_budget.h"
-#include "perft.h"
 #include "core/attacks.h"
 #include "core/makemove.h"
 #include "core/move.h"
 #include "frontend/gosetup.h"
 #include "frontend/uci.h"
+#include "perft.h"
 #include "program_testing.h"
 #include "protocol_fixture.h"
 #include "search/coordination.h"
 #include "search/hash.h"
-#include "core/makemove.h"
 #include "uci_driver.h"
 
 namespace {
@@ -67,7 +66,7 @@ std::string scoreOf(const std::string& infoLine)
 }
 
 class UciMateProgram : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         scratch = makeScratchDirectory();
@@ -109,14 +108,18 @@ TEST_F(UciMateProgram, MateIsReportedWithItsScoreAndPlayedOnOneAndFourThreads)
         {"4rkr1/4p1p1/8/8/2B5/8/8/4K2R w K - 0 1", "go mate 1", {"e1g1", "h1f1"}, "mate 1"},
         {"7k/8/5K2/8/8/8/8/1R6 w - - 0 1", "go mate 2", {"f6f7", "f6g6"}, "mate 2"},
         {"7k/8/5K2/8/8/8/8/1R6 w - - 0 1", "go mate 4", {"f6f7", "f6g6"}, "mate 2"},
-        {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", "go mate 2", {"d5f6"},
+        {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1",
+         "go mate 2",
+         {"d5f6"},
          "mate 2"},
         {"1r6/8/8/8/8/4k3/8/6K1 b - - 0 1", "go mate 3", {"e3f3"}, "mate 3"},
     };
     for (int threads : {1, 4}) {
-        ASSERT_TRUE(sendUciLine(&engine, "setoption name Number Of Threads value " + std::to_string(threads)));
+        ASSERT_TRUE(sendUciLine(&engine, "setoption name Number Of Threads value " +
+                                             std::to_string(threads)));
         for (const Case& test : cases) {
-            std::string label = std::string(test.fen) + " " + test.go + " threads " + std::to_string(threads);
+            std::string label =
+                std::string(test.fen) + " " + test.go + " threads " + std::to_string(threads);
             std::vector<std::string> lines = search(test.fen, test.go);
             ASSERT_GE(lines.size(), 2u) << label;
             // Only info lines before the bestmove, each with a score.
@@ -222,7 +225,7 @@ TEST_F(UciMateProgram, HugeMateDepthIsClamped)
 
 // In-process: the protocol handlers with the real search threads.
 class UciMateTask : public ProtocolHandlerTest {
-protected:
+  protected:
     void TearDown() override
     {
         ProtocolHandlerTest::TearDown();

@@ -67,7 +67,7 @@ std::vector<std::string> splitLines(const std::string& text)
 }
 
 class SearchReports : public testing::Test {
-protected:
+  protected:
     void SetUp() override { initialiseUci(); }
     void TearDown() override { initialiseUci(); }
     std::vector<std::string> run(const std::function<void()>& action)
@@ -89,10 +89,9 @@ TEST(SearchReportText, ScoresAreCentipawnsUpTo29500AndMateDistancesBeyond)
         const char* text;
     };
     const Case cases[] = {
-        {0, "cp 0"},         {37, "cp 37"},        {-412, "cp -412"},
-        {29500, "cp 29500"}, {-29500, "cp -29500"}, {29501, "mate 250"},
-        {-29501, "mate -249"}, {29999, "mate 1"},  {29998, "mate 1"},
-        {29997, "mate 2"},   {-29998, "mate -1"},   {-29997, "mate -1"},
+        {0, "cp 0"},           {37, "cp 37"},       {-412, "cp -412"},     {29500, "cp 29500"},
+        {-29500, "cp -29500"}, {29501, "mate 250"}, {-29501, "mate -249"}, {29999, "mate 1"},
+        {29998, "mate 1"},     {29997, "mate 2"},   {-29998, "mate -1"},   {-29997, "mate -1"},
         {-29996, "mate -2"},
     };
     for (const Case& c : cases) {
@@ -158,8 +157,9 @@ TEST_F(SearchReports, FinalAnswerIsTheInfoLineThenBestmoveWithALegalPonderMove)
     protocolState.bestMoveSent = 0;
     std::vector<std::string> lines = run([&] { sendBestMove(&context); });
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0],
-              "info depth 7 seldepth 12 time 1234 nodes 987654 pv e2e4 e7e5 g1f3 score cp 31 tbhits 3");
+    EXPECT_EQ(
+        lines[0],
+        "info depth 7 seldepth 12 time 1234 nodes 987654 pv e2e4 e7e5 g1f3 score cp 31 tbhits 3");
     EXPECT_EQ(lines[1], "bestmove e2e4 ponder e7e5");
     EXPECT_EQ(protocolState.bestMoveSent, 1);
     EXPECT_TRUE(isSameMove(protocolState.ponderMove, moveFromText("e7e5")));
@@ -174,9 +174,9 @@ TEST_F(SearchReports, PonderMoveIsDroppedWhenMissingOrIllegalAfterTheBestMove)
         const char* bestmove;
     };
     const Case cases[] = {
-        {{"e2e4"}, "bestmove e2e4"},                 // a one-move line
-        {{"e2e4", "e2e4"}, "bestmove e2e4"},         // not a move of the reply side
-        {{"e2e4", "e4e5"}, "bestmove e2e4"},         // white's pawn, black to move
+        {{"e2e4"}, "bestmove e2e4"},         // a one-move line
+        {{"e2e4", "e2e4"}, "bestmove e2e4"}, // not a move of the reply side
+        {{"e2e4", "e4e5"}, "bestmove e2e4"}, // white's pawn, black to move
         {{"g1f3", "g8f6"}, "bestmove g1f3 ponder g8f6"},
     };
     for (const Case& c : cases) {
@@ -201,7 +201,9 @@ TEST_F(SearchReports, PromotionsAndMatesAreWrittenAsTheProtocolLinesShowThem)
     setUpReportedSearch(&context, "8/P7/1K6/8/8/8/8/k7 w - - 0 1", {"a7a8Q", "a1b2"}, 29999);
     std::vector<std::string> lines = run([&] { sendBestMove(&context); });
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "info depth 7 seldepth 12 time 1234 nodes 987654 pv a7a8Q a1b2 score mate 1 tbhits 3");
+    EXPECT_EQ(
+        lines[0],
+        "info depth 7 seldepth 12 time 1234 nodes 987654 pv a7a8Q a1b2 score mate 1 tbhits 3");
     EXPECT_EQ(lines[1], "bestmove a7a8Q ponder a1b2");
 }
 
@@ -209,8 +211,8 @@ TEST_F(SearchReports, RootWithoutLegalMoveIsAnsweredWithTheNullMove)
 {
     // Fool's mate: white is checkmated.
     SearchContext context;
-    setUpReportedSearch(&context, "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", {},
-                        -30000);
+    setUpReportedSearch(&context, "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3",
+                        {}, -30000);
     protocolState.bestMoveSent = 0;
     protocolTemplateContext.expectedValue = 44;
     std::vector<std::string> lines = run([&] { sendBestMove(&context); });
@@ -277,7 +279,8 @@ TEST_F(SearchReports, StatisticsLineCountsSpeedAndHashFill)
     context.currentTime = context.startTime;
     lines = run([&] { handleSearchEvent(periodicUpdate, &context); });
     ASSERT_GE(lines.size(), 1u);
-    EXPECT_TRUE(std::regex_match(lines[0], std::regex("info time 0 nodes \\d+ nps \\d+ hashfull \\d+ tbhits 3")))
+    EXPECT_TRUE(std::regex_match(
+        lines[0], std::regex("info time 0 nodes \\d+ nps \\d+ hashfull \\d+ tbhits 3")))
         << lines[0];
 }
 
@@ -328,7 +331,7 @@ long long readReportedTime(const std::vector<std::string>& lines)
 }
 
 class UciSearchSession : public UciProgramTest {
-protected:
+  protected:
     // Sets the program's position and the tracked one to the FEN and moves.
     void setPosition(const char* fen, const std::vector<const char*>& moves = {})
     {
@@ -384,16 +387,26 @@ TEST_F(UciSearchSession, EveryGoIsAnsweredByOneLegalBestmove)
         const char* fen;
         std::vector<const char*> moves;
         const char* go;
-        int stopAfterMs; // -1: the search ends by itself
+        int stopAfterMs;      // -1: the search ends by itself
         const char* bestmove; // the only right answer, or null
     };
     const Case cases[] = {
         {START_FEN, {}, "go movetime 150", -1, nullptr},
-        {START_FEN, {"e2e4", "c7c5", "g1f3"}, "go wtime 3000 btime 3000 winc 20 binc 20", -1, nullptr},
-        {START_FEN, {"d2d4"}, "go btime 2000 wtime 1 movestogo 3", -1, nullptr},
-        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", {}, "go depth 6", 300,
+        {START_FEN,
+         {"e2e4", "c7c5", "g1f3"},
+         "go wtime 3000 btime 3000 winc 20 binc 20",
+         -1,
          nullptr},
-        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", {}, "go infinite", 300,
+        {START_FEN, {"d2d4"}, "go btime 2000 wtime 1 movestogo 3", -1, nullptr},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+         {},
+         "go depth 6",
+         300,
+         nullptr},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+         {},
+         "go infinite",
+         300,
          nullptr},
         {START_FEN, {}, "go nodes 5000", 100, nullptr},
         // The mate task is answered too.
@@ -402,7 +415,10 @@ TEST_F(UciSearchSession, EveryGoIsAnsweredByOneLegalBestmove)
         {"7k/P7/6K1/8/8/8/8/8 w - - 0 1", {}, "go movetime 300", -1, "a7a8Q"},
         {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", {}, "go movetime 5000", -1, "a1a8"},
         // No legal move: the final line and the null move.
-        {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", {}, "go movetime 200", -1,
+        {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3",
+         {},
+         "go movetime 200",
+         -1,
          "0000"},
         // An infinite search that ends by itself waits for "stop".
         {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", {}, "go infinite", 100, "0000"},
@@ -516,8 +532,9 @@ TEST_F(UciSearchSession, HundredMillisecondClockIsAnsweredInTime)
 TEST_F(UciSearchSession, OptionsRightAfterBestmoveAndBetweenSearches)
 {
     setPosition(START_FEN, {"e2e4"});
-    for (const char* option : {"setoption name Hash value 64", "setoption name Number Of Threads value 3",
-                               "setoption name Hash value 8", "setoption name Number Of Threads value 1"}) {
+    for (const char* option :
+         {"setoption name Hash value 64", "setoption name Number Of Threads value 3",
+          "setoption name Hash value 8", "setoption name Number Of Threads value 1"}) {
         SCOPED_TRACE(option);
         ASSERT_TRUE(sendUciLine(&engine, "go movetime 60"));
         std::vector<std::string> lines;

@@ -29,7 +29,7 @@ const int ANSWER_MS = HANG_TIMEOUT_MS;
 
 // In-process tests of the command handlers.
 class UciCommands : public ProtocolHandlerTest {
-protected:
+  protected:
     // Handles the line and returns what it wrote to standard output.
     std::string handle(const std::string& line)
     {
@@ -100,7 +100,8 @@ TEST(UciText, FindWordMatchesWholeWordsOnly)
     };
     for (const Case& c : cases) {
         const char* found = findWord(c.text, c.word);
-        EXPECT_EQ(found == nullptr ? -1 : (int)(found - c.text), c.offset) << c.text << " / " << c.word;
+        EXPECT_EQ(found == nullptr ? -1 : (int)(found - c.text), c.offset)
+            << c.text << " / " << c.word;
     }
 }
 
@@ -114,9 +115,9 @@ TEST(UciText, NumbersAfterWordsAndTokens)
     const Case cases[] = {
         {"go wtime 60000 btime 5", "wtime", 60000},
         {"go wtime 60000 btime 5", "btime", 5},
-        {"go wtime 60000", "winc", -7},            // absent: the default
-        {"go wtime", "wtime", 0},                   // no token
-        {"go wtime abc", "wtime", 0},               // no digits
+        {"go wtime 60000", "winc", -7}, // absent: the default
+        {"go wtime", "wtime", 0},       // no token
+        {"go wtime abc", "wtime", 0},   // no digits
         {"go wtime 12abc", "wtime", 12},
         {"go wtime -250", "wtime", -250},
         {"go movetime 12000000", "movetime", 12000000},
@@ -159,7 +160,7 @@ TEST(UciText, CoordinateMovesParseToMoveWords)
         {"b2b1r", packMove(B2, B1, WHITE_ROOK)},
         {"b2b1B", packMove(B2, B1, WHITE_BISHOP)},
         {"b2b1n", packMove(B2, B1, WHITE_KNIGHT)},
-        {"e7e8k", packMove(E7, E8, 0)},     // no such promotion: none
+        {"e7e8k", packMove(E7, E8, 0)}, // no such promotion: none
         {"e7e8qxyz", packMove(E7, E8, WHITE_QUEEN)},
         {"e9e5", NO_MOVE},
         {"i2i4", NO_MOVE},
@@ -242,13 +243,13 @@ TEST_F(UciCommands, CommandWordIsTheTrimmedFirstWord)
         {"  isready  ", "readyok\n"},
         {"\tisready\r\n", "readyok\n"},
         {"isready now", "readyok\n"},
-        {"isready{ x }", ""},   // braces keep the blank inside the word
+        {"isready{ x }", ""}, // braces keep the blank inside the word
         {"ISREADY", ""},
         {"is ready", ""},
         {"readyisready", ""},
         {"", ""},
         {"   ", ""},
-        {"stop", "readyok\n"},  // no search and the last bestmove printed
+        {"stop", "readyok\n"}, // no search and the last bestmove printed
         {"ponder", ""},
     };
     for (const auto& c : cases)
@@ -263,26 +264,44 @@ TEST_F(UciCommands, PositionSetsTheGameFromStartOrFenWithLegalMoves)
         const char* fen;   // the game's FEN tag ("" without)
         const char* after; // FEN of the position after the moves
     } cases[] = {
-        {"position startpos moves e2e4 e7e5 e9e5 g1f3", {"e2e4", "e7e5"}, "",
+        {"position startpos moves e2e4 e7e5 e9e5 g1f3",
+         {"e2e4", "e7e5"},
+         "",
          "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2"},
-        {"position startpos  moves  e2e4  e7e5  e9e5  g1f3", {"e2e4", "e7e5"}, "",
+        {"position startpos  moves  e2e4  e7e5  e9e5  g1f3",
+         {"e2e4", "e7e5"},
+         "",
          "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2"},
-        {"position startpos moves\tg1f3\t g8f6", {"g1f3", "g8f6"}, "",
+        {"position startpos moves\tg1f3\t g8f6",
+         {"g1f3", "g8f6"},
+         "",
          "rnbqkb1r/pppppppp/5n2/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - 2 2"},
-        {"position moves g1f3", {"g1f3"}, "",
+        {"position moves g1f3",
+         {"g1f3"},
+         "",
          "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq - 1 1"},
-        {"position startpos moves e2e4 e2 e7e5", {"e2e4"}, "",
+        {"position startpos moves e2e4 e2 e7e5",
+         {"e2e4"},
+         "",
          "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"},
         {"position startpos moves e2e5 e2e4", {}, "", START_FEN},
         {"position startpos", {}, "", START_FEN},
         {"position", {}, "", START_FEN},
-        {"position fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1 moves e1g1 e8d8", {"e1g1", "e8d8"},
-         "4k3/8/8/8/8/8/8/4K2R w K - 0 1", "3k4/8/8/8/8/8/8/5RK1 w - - 1 2"}, // castling resets the clock
-        {"position fen   4k3/8/8/8/8/8/8/4K2R w K - 0 1   moves   e1g1", {"e1g1"},
-         "4k3/8/8/8/8/8/8/4K2R w K - 0 1", "4k3/8/8/8/8/8/8/5RK1 b - - 0 1"},
-        {"position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8Q e8d7", {"a7a8q", "e8d7"},
-         "4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "Q7/3k4/8/8/8/8/8/4K3 w - - 1 2"},
-        {"position fen 4k3/8/8/8/8/8/8/4K2R b K - 5 9", {}, "4k3/8/8/8/8/8/8/4K2R b K - 5 9",
+        {"position fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1 moves e1g1 e8d8",
+         {"e1g1", "e8d8"},
+         "4k3/8/8/8/8/8/8/4K2R w K - 0 1",
+         "3k4/8/8/8/8/8/8/5RK1 w - - 1 2"}, // castling resets the clock
+        {"position fen   4k3/8/8/8/8/8/8/4K2R w K - 0 1   moves   e1g1",
+         {"e1g1"},
+         "4k3/8/8/8/8/8/8/4K2R w K - 0 1",
+         "4k3/8/8/8/8/8/8/5RK1 b - - 0 1"},
+        {"position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8Q e8d7",
+         {"a7a8q", "e8d7"},
+         "4k3/P7/8/8/8/8/8/4K3 w - - 0 1",
+         "Q7/3k4/8/8/8/8/8/4K3 w - - 1 2"},
+        {"position fen 4k3/8/8/8/8/8/8/4K2R b K - 5 9",
+         {},
+         "4k3/8/8/8/8/8/8/4K2R b K - 5 9",
          "4k3/8/8/8/8/8/8/4K2R b K - 5 9"},
     };
     for (const auto& c : cases) {
@@ -303,10 +322,10 @@ TEST_F(UciCommands, RejectedPositionLinesLeaveTheGameAsItWas)
     const std::string tooLong = "position fen " + std::string(300, 'p') + " w - - 0 1";
     const std::string hugeFen = "position fen " + std::string(1 << 20, '8');
     const char* lines[] = {
-        "position fen 8/8/8/8/8/8/8/8 w - - 0 1 moves e2e4",     // no kings
-        "position fen 4k3/8/8/8/8/8/4Q3/4K3 w - - 0 1",            // side not to move in check
+        "position fen 8/8/8/8/8/8/8/8 w - - 0 1 moves e2e4", // no kings
+        "position fen 4k3/8/8/8/8/8/4Q3/4K3 w - - 0 1",      // side not to move in check
         "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1",
-        "position fen P3k3/8/8/8/8/8/8/4K3 w - - 0 1",             // pawn on the last rank
+        "position fen P3k3/8/8/8/8/8/8/4K3 w - - 0 1", // pawn on the last rank
         "position fen nonsense",
         "position fen",
         "position fen   ",
@@ -342,10 +361,10 @@ TEST_F(UciCommands, FewerMovesThanBeforeRequestANewGame)
         // After start-up the previous count is 1000.
         {"position startpos moves e2e4", 1, true},
         {"position startpos moves e2e4 e7e5 g1f3", 3, false},
-        {"position startpos moves e2e4 e7e5", 2, false},   // one fewer: the same game
-        {"position startpos", 2, false},                   // no "moves": nothing changes
+        {"position startpos moves e2e4 e7e5", 2, false}, // one fewer: the same game
+        {"position startpos", 2, false},                 // no "moves": nothing changes
         {"position fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1", 2, false},
-        {"position startpos moves", 0, true},              // two fewer
+        {"position startpos moves", 0, true}, // two fewer
         {"position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5", 5, false},
         {"position startpos moves e2e4 e7e5 g1f3 x", 3, true}, // counted up to the bad move
     };
@@ -427,11 +446,15 @@ TEST_F(UciCommands, OptionsAreClampedAndStored)
 
     // Malformed lines and unknown names change nothing.
     engineOptions.search.threatLimit = 321;
-    const char* ignored[] = {
-        "setoption name value 5", "setoption value 5", "setoption name Threat Limit",
-        "setoption name Threat Limit  value 5", "setoption name threat limit value 5",
-        "setoption value 5 name Threat Limit", "setoption name Ponder value false",
-        "setoption", "setoption name  value 5"};
+    const char* ignored[] = {"setoption name value 5",
+                             "setoption value 5",
+                             "setoption name Threat Limit",
+                             "setoption name Threat Limit  value 5",
+                             "setoption name threat limit value 5",
+                             "setoption value 5 name Threat Limit",
+                             "setoption name Ponder value false",
+                             "setoption",
+                             "setoption name  value 5"};
     for (const char* line : ignored) {
         EXPECT_EQ(handle(line), "") << line;
         EXPECT_EQ(engineOptions.search.threatLimit, 321) << line;
@@ -451,9 +474,18 @@ TEST(UciOptions, HashValueIsKeptWithinWhatTheBuildCanAllocate)
         const char* value;
         int64_t megabytes;
     } cases[] = {
-        {"1", 8}, {"8", 8}, {"24", 24}, {"0", 8}, {"abc", 8}, {"-5", 8},
-        {"-99999999999999999999", 8}, {"1024", 1024}, {"4096", MAX_HASH_MB},
-        {"4097", MAX_HASH_MB}, {"99999999999999999999", MAX_HASH_MB}, {"4294967304", MAX_HASH_MB},
+        {"1", 8},
+        {"8", 8},
+        {"24", 24},
+        {"0", 8},
+        {"abc", 8},
+        {"-5", 8},
+        {"-99999999999999999999", 8},
+        {"1024", 1024},
+        {"4096", MAX_HASH_MB},
+        {"4097", MAX_HASH_MB},
+        {"99999999999999999999", MAX_HASH_MB},
+        {"4294967304", MAX_HASH_MB},
     };
     for (const auto& c : cases)
         EXPECT_EQ(getHashOptionMb(c.value), c.megabytes) << c.value;
@@ -475,25 +507,33 @@ TEST_F(UciCommands, GoSetsTheTemplateAndTheTask)
         {"position startpos", "go", timedMode, 31, 95, bestMoveTask, 0, 0},
         {"position startpos", "go movetime 1000", timedMode, 1900, 950, bestMoveTask, 0, 0},
         {"position startpos", "go movetime", timedMode, 1, 1, bestMoveTask, 0, 0},
-        {"position startpos", "go movetime 12000000", timedMode, 22800000, 11400000, bestMoveTask, 0, 0},
+        {"position startpos", "go movetime 12000000", timedMode, 22800000, 11400000, bestMoveTask,
+         0, 0},
         {"position startpos", "go movetime -5", timedMode, 1, 1, bestMoveTask, 0, 0},
         {"position startpos", "go infinite", unlimitedMode, 0, 0, bestMoveTask, 0, 0},
         {"position startpos", "go depth 5", unlimitedMode, 0, 0, bestMoveTask, 0, 0},
         {"position startpos", "go nodes 1000", unlimitedMode, 0, 0, bestMoveTask, 0, 0},
         {"position startpos", "go wtime 60000 depth 5", unlimitedMode, 0, 0, bestMoveTask, 0, 0},
-        {"position startpos", "go wtime 60000 btime 60000", timedMode, 1900, 14250, bestMoveTask, 0, 0},
-        {"position startpos", "go wtime 60000 btime 1 winc 1000", timedMode, 3800, 15200, bestMoveTask, 0, 0},
+        {"position startpos", "go wtime 60000 btime 60000", timedMode, 1900, 14250, bestMoveTask, 0,
+         0},
+        {"position startpos", "go wtime 60000 btime 1 winc 1000", timedMode, 3800, 15200,
+         bestMoveTask, 0, 0},
         {"position startpos moves e2e4", "go wtime 1 btime 60000 binc 1000", timedMode, 3800, 15200,
          bestMoveTask, 0, 0},
-        {"position startpos", "go wtime 60000 movestogo 1", timedMode, 28500, 28500, bestMoveTask, 0, 0},
-        {"position startpos", "go wtime 60000 movestogo -3", timedMode, 1900, 14250, bestMoveTask, 0, 0},
-        {"position startpos", "go wtime 432000000", timedMode, 13680000, 102600000, bestMoveTask, 0, 0},
+        {"position startpos", "go wtime 60000 movestogo 1", timedMode, 28500, 28500, bestMoveTask,
+         0, 0},
+        {"position startpos", "go wtime 60000 movestogo -3", timedMode, 1900, 14250, bestMoveTask,
+         0, 0},
+        {"position startpos", "go wtime 432000000", timedMode, 13680000, 102600000, bestMoveTask, 0,
+         0},
         {"position startpos", "go wtime -5000 btime -5000", timedMode, 1, 1, bestMoveTask, 0, 0},
         {"position startpos", "go wtime 99999999999999999999 winc 99999999999999999999", timedMode,
-         (clockMax / 20 + clockMax) * 95 / 100, (clockMax / 4 + clockMax) * 95 / 100, bestMoveTask, 0, 0},
+         (clockMax / 20 + clockMax) * 95 / 100, (clockMax / 4 + clockMax) * 95 / 100, bestMoveTask,
+         0, 0},
         {"position startpos", "go wtime 60000 movestogo 99999999999999999999", timedMode, 1, 1,
          bestMoveTask, 0, 0},
-        {"position startpos", "go ponder wtime 60000 btime 60000", timedMode, 1900, 14250, bestMoveTask, 0, 1},
+        {"position startpos", "go ponder wtime 60000 btime 60000", timedMode, 1900, 14250,
+         bestMoveTask, 0, 1},
         {"position startpos", "go ponder infinite", unlimitedMode, 0, 0, bestMoveTask, 0, 1},
         {MATED_FEN, "go mate 2", unlimitedMode, 0, 0, mateTask, 2, 0},
         {MATED_FEN, "go mate", unlimitedMode, 0, 0, mateTask, 1, 0},
@@ -548,8 +588,8 @@ TEST_F(UciCommands, GoHandsTheSearchOptionsAndANewGameToEveryThread)
     handle("go infinite");
     // The new game was consumed before the threads started.
     EXPECT_EQ(protocolSearchTask.newGameRequested, 0);
-    for (const SearchContext* context : {&protocolTemplateContext, &searchThreadContexts[0],
-                                         &searchThreadContexts[1]}) {
+    for (const SearchContext* context :
+         {&protocolTemplateContext, &searchThreadContexts[0], &searchThreadContexts[1]}) {
         EXPECT_EQ(context->settings.threatLimit, 250);
         EXPECT_EQ(context->settings.evaluation.bishopPairOpening, 56);
         EXPECT_EQ(context->settings.evaluation.bishopPairEndgame, 61);
@@ -626,7 +666,7 @@ const std::vector<std::string> HANDSHAKE = {
 };
 
 class UciProgram : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         scratch = makeScratchDirectory();
@@ -663,15 +703,19 @@ TEST_F(UciProgram, PositionMovesEndAtTheFirstIllegalMoveAndBadFensAreLogged)
 {
     ASSERT_TRUE(sendUciLine(&engine, "position startpos moves e2e4 e7e5 e9e5 g1f3"));
     ASSERT_TRUE(sendUciLine(&engine, "position fen 8/8/8/8/8/8/8/8 w - - 0 1 moves e2e4"));
-    ASSERT_TRUE(sendUciLine(&engine, "position fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1 moves e1g1 e8e7 g1g3"));
+    ASSERT_TRUE(
+        sendUciLine(&engine, "position fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1 moves e1g1 e8e7 g1g3"));
     std::vector<std::string> before;
     ASSERT_TRUE(synchroniseUciEngine(&engine, ANSWER_MS, &before));
     EXPECT_TRUE(before.empty());
     std::string text = log();
-    EXPECT_NE(text.find("### Illegal move in position command: e9e5 ###"), std::string::npos) << text;
-    EXPECT_NE(text.find("### Illegal FEN ignored: 8/8/8/8/8/8/8/8 w - - 0 1 ###"), std::string::npos)
+    EXPECT_NE(text.find("### Illegal move in position command: e9e5 ###"), std::string::npos)
         << text;
-    EXPECT_NE(text.find("### Illegal move in position command: g1g3 ###"), std::string::npos) << text;
+    EXPECT_NE(text.find("### Illegal FEN ignored: 8/8/8/8/8/8/8/8 w - - 0 1 ###"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("### Illegal move in position command: g1g3 ###"), std::string::npos)
+        << text;
     EXPECT_EQ(text.find("e2e4 ###"), std::string::npos) << text;
     // The end of input ends the program normally.
     EXPECT_EQ(finishUciEngine(&engine, ANSWER_MS, true), 0);

@@ -39,10 +39,10 @@ void initialiseOnce()
 // The fields that describe a position and everything derived from them.
 bool isSamePosition(const Position* a, const Position* b)
 {
-    return std::memcmp(a->board, b->board, sizeof a->board) == 0 && a->activeColor == b->activeColor &&
-           a->castlingRights == b->castlingRights && a->enPassantSquare == b->enPassantSquare &&
-           a->moveNumber == b->moveNumber && a->halfMoveClock == b->halfMoveClock &&
-           a->occupied == b->occupied &&
+    return std::memcmp(a->board, b->board, sizeof a->board) == 0 &&
+           a->activeColor == b->activeColor && a->castlingRights == b->castlingRights &&
+           a->enPassantSquare == b->enPassantSquare && a->moveNumber == b->moveNumber &&
+           a->halfMoveClock == b->halfMoveClock && a->occupied == b->occupied &&
            std::memcmp(a->piecesOfColor, b->piecesOfColor, sizeof a->piecesOfColor) == 0 &&
            std::memcmp(a->piecesOfCode, b->piecesOfCode, sizeof a->piecesOfCode) == 0 &&
            a->kingSquare[0] == b->kingSquare[0] && a->kingSquare[1] == b->kingSquare[1] &&

@@ -83,7 +83,8 @@ void formatInputLine(const uint8_t* data, size_t size)
 {
     static SearchContext context;
     setContextFromFen(&context, START_POSITION_FEN);
-    context.principalVariation.length = (int32_t)(size / 2 < MAX_PV_LENGTH ? size / 2 : MAX_PV_LENGTH);
+    context.principalVariation.length =
+        (int32_t)(size / 2 < MAX_PV_LENGTH ? size / 2 : MAX_PV_LENGTH);
     for (int i = 0; i < context.principalVariation.length; i++)
         context.principalVariation.moves[i] = (uint16_t)(data[2 * i] | data[2 * i + 1] << 8);
     free(formatPvAsSan(&context));

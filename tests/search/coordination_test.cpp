@@ -47,7 +47,7 @@ void sleepMs(int ms)
 }
 
 class SearchThreads : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         savedThreads = numberOfThreads;

@@ -14,7 +14,7 @@ constexpr Move MOVE_G1F3 = 6 | 21 << 6;
 
 // A private table for one test; freed at the end.
 class HashTableTest : public ::testing::Test {
-protected:
+  protected:
     HashTable table{};
 
     void SetUp() override
@@ -29,7 +29,8 @@ protected:
     // The n-th key of the bucket at index: all of them address the same four entries.
     uint64_t keyInBucket(uint64_t index, int n) const
     {
-        return 0x5a5a000000000000ULL + (static_cast<uint64_t>(n + 1) << 20) * (table.indexMask + 1) + index;
+        return 0x5a5a000000000000ULL +
+               (static_cast<uint64_t>(n + 1) << 20) * (table.indexMask + 1) + index;
     }
 
     // Puts an entry for key straight into the array, bypassing the store rules.
@@ -56,8 +57,12 @@ int boundOf(const HashEntry* e) { return static_cast<int>(getHashFlag(e) & 0xFF)
 
 TEST(HashSizing, HashOptionGivesLargestPowerOfTwoThatFits)
 {
-    struct Case { unsigned megabytes; int exponent; };
-    const Case cases[] = {{0, 0}, {1, 16}, {2, 17}, {8, 19}, {16, 20}, {24, 20}, {31, 20}, {32, 21},
+    struct Case {
+        unsigned megabytes;
+        int exponent;
+    };
+    const Case cases[] = {{0, 0},     {1, 16},    {2, 17},     {8, 19},
+                          {16, 20},   {24, 20},   {31, 20},    {32, 21},
                           {4096, 28}, {4097, 28}, {65536, 32}, {4294967295u, 47}};
     for (const Case& c : cases) {
         int k = getHashSizeExponent(c.megabytes);
@@ -85,7 +90,10 @@ TEST(HashSizing, StartUpTablesHaveTheirFixedSizes)
 
 TEST(HashSizing, SetHashSizeMbResizesAndClearsTheSharedTable)
 {
-    struct Case { unsigned megabytes; uint64_t entries; };
+    struct Case {
+        unsigned megabytes;
+        uint64_t entries;
+    };
     const Case cases[] = {{8, (1ULL << 19) + 3}, {16, (1ULL << 20) + 3}, {24, (1ULL << 20) + 3}};
     for (const Case& c : cases) {
         storeHashEntry(&sharedHashTable, 12345, 10, 4, MOVE_E2E4, exactValue);
@@ -97,8 +105,8 @@ TEST(HashSizing, SetHashSizeMbResizesAndClearsTheSharedTable)
         EXPECT_EQ(sharedHashTable.usedCount.load(), 0u);
         bool allEmpty = true;
         for (uint64_t i = 0; i < sharedHashTable.entryCount; i++)
-            allEmpty = allEmpty && sharedHashTable.entries[i].keyXorData == 0
-                    && sharedHashTable.entries[i].data == EMPTY_HASH_DATA;
+            allEmpty = allEmpty && sharedHashTable.entries[i].keyXorData == 0 &&
+                       sharedHashTable.entries[i].data == EMPTY_HASH_DATA;
         EXPECT_TRUE(allEmpty) << c.megabytes << " MB";
     }
     ASSERT_EQ(setHashTableSize(&sharedHashTable, 18), 0);
@@ -233,35 +241,96 @@ TEST_F(HashTableTest, StoreWithoutMoveRecordsNoMoveDepth)
 // A second store of a known key: which result the entry keeps.
 TEST_F(HashTableTest, UpdateOfAKnownKeyFollowsDepthAndBound)
 {
-    struct Result { int value, depth; Move move; int moveDepth, bound; };
+    struct Result {
+        int value, depth;
+        Move move;
+        int moveDepth, bound;
+    };
     struct Case {
         const char* what;
-        Result first;                       // stored first (move depth = depth)
-        int value, depth; Move move; int bound; // the second store
+        Result first; // stored first (move depth = depth)
+        int value, depth;
+        Move move;
+        int bound; // the second store
         Result expected;
     };
     const Case cases[] = {
-        {"shallower exact is dropped", {100, 5, MOVE_E2E4, 5, exactValue}, 300, 3, MOVE_G1F3, exactValue,
+        {"shallower exact is dropped",
+         {100, 5, MOVE_E2E4, 5, exactValue},
+         300,
+         3,
+         MOVE_G1F3,
+         exactValue,
          {100, 5, MOVE_E2E4, 5, exactValue}},
-        {"shallower upper bound not below is dropped", {100, 5, MOVE_E2E4, 5, exactValue}, 100, 3, NO_MOVE, upperBound,
+        {"shallower upper bound not below is dropped",
+         {100, 5, MOVE_E2E4, 5, exactValue},
+         100,
+         3,
+         NO_MOVE,
+         upperBound,
          {100, 5, MOVE_E2E4, 5, exactValue}},
-        {"shallower upper bound below replaces", {100, 5, MOVE_E2E4, 5, exactValue}, 99, 3, NO_MOVE, upperBound,
+        {"shallower upper bound below replaces",
+         {100, 5, MOVE_E2E4, 5, exactValue},
+         99,
+         3,
+         NO_MOVE,
+         upperBound,
          {99, 3, MOVE_E2E4, 5, upperBound}},
-        {"shallower lower bound not above is dropped", {100, 5, MOVE_E2E4, 5, exactValue}, 100, 3, MOVE_G1F3, lowerBound,
+        {"shallower lower bound not above is dropped",
+         {100, 5, MOVE_E2E4, 5, exactValue},
+         100,
+         3,
+         MOVE_G1F3,
+         lowerBound,
          {100, 5, MOVE_E2E4, 5, exactValue}},
-        {"shallower lower bound above replaces", {100, 5, MOVE_E2E4, 5, exactValue}, 101, 3, MOVE_G1F3, lowerBound,
+        {"shallower lower bound above replaces",
+         {100, 5, MOVE_E2E4, 5, exactValue},
+         101,
+         3,
+         MOVE_G1F3,
+         lowerBound,
          {101, 3, MOVE_G1F3, 3, lowerBound}},
-        {"equal depth replaces", {100, 5, MOVE_E2E4, 5, exactValue}, 50, 5, NO_MOVE, exactValue,
+        {"equal depth replaces",
+         {100, 5, MOVE_E2E4, 5, exactValue},
+         50,
+         5,
+         NO_MOVE,
+         exactValue,
          {50, 5, MOVE_E2E4, 5, exactValue}},
-        {"deeper replaces and takes the new move", {100, 5, MOVE_E2E4, 5, lowerBound}, -20, 8, MOVE_G1F3, upperBound,
+        {"deeper replaces and takes the new move",
+         {100, 5, MOVE_E2E4, 5, lowerBound},
+         -20,
+         8,
+         MOVE_G1F3,
+         upperBound,
          {-20, 8, MOVE_G1F3, 8, upperBound}},
-        {"values compare as signed numbers", {-5, 5, MOVE_E2E4, 5, exactValue}, 3, 3, NO_MOVE, upperBound,
+        {"values compare as signed numbers",
+         {-5, 5, MOVE_E2E4, 5, exactValue},
+         3,
+         3,
+         NO_MOVE,
+         upperBound,
          {-5, 5, MOVE_E2E4, 5, exactValue}},
-        {"negative new value below a positive one", {5, 5, MOVE_E2E4, 5, exactValue}, -3, 3, NO_MOVE, upperBound,
+        {"negative new value below a positive one",
+         {5, 5, MOVE_E2E4, 5, exactValue},
+         -3,
+         3,
+         NO_MOVE,
+         upperBound,
          {-3, 3, MOVE_E2E4, 5, upperBound}},
-        {"depths compare as signed numbers", {100, 5, MOVE_E2E4, 5, exactValue}, 0, -1, MOVE_G1F3, exactValue,
+        {"depths compare as signed numbers",
+         {100, 5, MOVE_E2E4, 5, exactValue},
+         0,
+         -1,
+         MOVE_G1F3,
+         exactValue,
          {100, 5, MOVE_E2E4, 5, exactValue}},
-        {"deeper than a negative depth replaces", {100, -1, MOVE_E2E4, -1, exactValue}, 7, 0, NO_MOVE, exactValue,
+        {"deeper than a negative depth replaces",
+         {100, -1, MOVE_E2E4, -1, exactValue},
+         7,
+         0,
+         NO_MOVE,
+         exactValue,
          {7, 0, MOVE_E2E4, -1, exactValue}},
     };
     const uint64_t key = 0xfeedfacecafebeefULL;
@@ -309,7 +378,7 @@ TEST_F(HashTableTest, ReplacementPrefersOldThenShallowEntries)
         int tableDate;
         int dates[4], depths[4]; // a depth of -128 with date 0 places an empty entry
         int expected;
-        bool counted;            // the store claims an empty or old entry
+        bool counted; // the store claims an empty or old entry
     };
     const Case cases[] = {
         {"all current: the first", 0, {0, 0, 0, 0}, {3, 1, 4, 2}, 0, false},
@@ -395,18 +464,26 @@ TEST_F(HashTableTest, DateWrapsAfterFifteen)
 // at the probing ply.
 TEST_F(HashTableTest, MateValuesFollowThePlyOfStoreAndProbe)
 {
-    struct Case { int value, storePly, probePly, held, read; };
+    struct Case {
+        int value, storePly, probePly, held, read;
+    };
     const Case cases[] = {
-        {29990, 5, 3, 29995, 29992},   {29990, 5, 5, 29995, 29990},
-        {-29990, 5, 3, -29995, -29992}, {-29990, 4, 9, -29994, -29985},
-        {29900, 2, 0, 29902, 29902},   {-29900, 2, 1, -29902, -29901},
-        {29899, 7, 1, 29899, 29899},   {-29899, 7, 1, -29899, -29899},
-        {0, 10, 2, 0, 0},              {30000 - 1, 0, 1, 29999, 29998},
+        {29990, 5, 3, 29995, 29992},
+        {29990, 5, 5, 29995, 29990},
+        {-29990, 5, 3, -29995, -29992},
+        {-29990, 4, 9, -29994, -29985},
+        {29900, 2, 0, 29902, 29902},
+        {-29900, 2, 1, -29902, -29901},
+        {29899, 7, 1, 29899, 29899},
+        {-29899, 7, 1, -29899, -29899},
+        {0, 10, 2, 0, 0},
+        {30000 - 1, 0, 1, 29999, 29998},
     };
     const uint64_t key = 0xabcdef0123456789ULL;
     for (const Case& c : cases) {
         EXPECT_EQ(adjustMateValueForHash(c.value, c.storePly), c.held) << c.value;
-        storeHashEntry(&table, key, adjustMateValueForHash(c.value, c.storePly), 10, NO_MOVE, exactValue);
+        storeHashEntry(&table, key, adjustMateValueForHash(c.value, c.storePly), 10, NO_MOVE,
+                       exactValue);
         HashEntry found;
         ASSERT_NE(probeHashEntry(&table, key, &found), nullptr);
         EXPECT_EQ(valueOf(&found), c.held) << c.value;
@@ -429,7 +506,11 @@ TEST(HashConcurrency, ProbesNeverReturnDataOfAnotherKey)
     ASSERT_EQ(setHashTableSize(&table, 6), 0); // 67 entries: constant contention
     clearHashTable(&table);
 
-    struct Expected { int value, depth; Move move; int bound; };
+    struct Expected {
+        int value, depth;
+        Move move;
+        int bound;
+    };
     auto expectedFor = [](uint64_t key) {
         return Expected{static_cast<int16_t>(key >> 16), static_cast<int8_t>(key >> 40),
                         static_cast<Move>((key >> 48) & 0xFFFF), static_cast<int>(key % 3)};
@@ -448,7 +529,8 @@ TEST(HashConcurrency, ProbesNeverReturnDataOfAnotherKey)
             uint64_t key = (z % 512) * 0xD6E8FEB86659FD93ULL + 1;
             Expected e = expectedFor(key);
             if (z & (1ULL << 40)) {
-                storeHashEntry(&table, key, e.value, e.depth, e.move == NO_MOVE ? 1 : e.move, e.bound);
+                storeHashEntry(&table, key, e.value, e.depth, e.move == NO_MOVE ? 1 : e.move,
+                               e.bound);
             } else {
                 HashEntry found;
                 const HashEntry* hit = probeHashEntry(&table, key, &found);

@@ -27,7 +27,7 @@ Position positionFromFen(const char* fen)
 
 // A context on one history row, its tables freshly reset, searching at ply 3.
 class HistoryTest : public ::testing::Test {
-protected:
+  protected:
     std::unique_ptr<SearchContext> context = std::make_unique<SearchContext>();
 
     void SetUp() override
@@ -51,15 +51,18 @@ protected:
 
     std::vector<uint16_t> values() const
     {
-        return std::vector<uint16_t>(context->historyValues, context->historyValues + HISTORY_TABLE_SIZE);
+        return std::vector<uint16_t>(context->historyValues,
+                                     context->historyValues + HISTORY_TABLE_SIZE);
     }
     std::vector<uint16_t> tries() const
     {
-        return std::vector<uint16_t>(context->historyTries, context->historyTries + HISTORY_TABLE_SIZE);
+        return std::vector<uint16_t>(context->historyTries,
+                                     context->historyTries + HISTORY_TABLE_SIZE);
     }
     std::vector<uint16_t> hits() const
     {
-        return std::vector<uint16_t>(context->historyHits, context->historyHits + HISTORY_TABLE_SIZE);
+        return std::vector<uint16_t>(context->historyHits,
+                                     context->historyHits + HISTORY_TABLE_SIZE);
     }
 };
 
@@ -67,13 +70,17 @@ protected:
 
 TEST(HistoryIndex, CombinesPieceSlotMaterialAndTarget)
 {
-    struct Case { const char* fen; int from, to, expected; };
+    struct Case {
+        const char* fen;
+        int from, to, expected;
+    };
     const Case cases[] = {
         // White pawn (slot 5), seven pieces each side.
         {START_FEN, E2, E4, 5 * 4096 + 7 * 64 + 7 * 512 + E4},
         // White knight (slot 4); black knight (slot 10) in the same material.
         {START_FEN, G1, F3, 4 * 4096 + 7 * 64 + 7 * 512 + F3},
-        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", G8, F6, 10 * 4096 + 7 * 64 + 7 * 512 + F6},
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", G8, F6,
+         10 * 4096 + 7 * 64 + 7 * 512 + F6},
         // Bare kings: both material terms are 0 (white king slot 0, black king slot 6).
         {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", E1, E2, E2},
         {"4k3/8/8/8/8/8/8/4K3 b - - 0 1", E8, D8, 6 * 4096 + D8},
@@ -92,7 +99,8 @@ TEST(HistoryIndex, CombinesPieceSlotMaterialAndTarget)
     };
     for (const Case& c : cases) {
         Position position = positionFromFen(c.fen);
-        EXPECT_EQ(getHistoryIndex(packMove(c.from, c.to, c.from == A2 ? 14 : 0), &position), c.expected)
+        EXPECT_EQ(getHistoryIndex(packMove(c.from, c.to, c.from == A2 ? 14 : 0), &position),
+                  c.expected)
             << c.fen << " " << c.from << "-" << c.to;
     }
 }
@@ -118,13 +126,21 @@ TEST(Killers, NewKillerShiftsAndRepeatedKillerStays)
     const Move e2e4ByPawn = packMove(E2, E4, 0) | WHITE_PAWN << 16;
     const Move e2e4ByQueen = packMove(E2, E4, 0) | WHITE_QUEEN << 16;
     const Move g1f3ByKnight = packMove(G1, F3, 0) | WHITE_KNIGHT << 16;
-    struct Case { const char* what; Move before[2]; Move killer; Move after[2]; };
+    struct Case {
+        const char* what;
+        Move before[2];
+        Move killer;
+        Move after[2];
+    };
     const Case cases[] = {
         {"into empty slots", {NO_MOVE, NO_MOVE}, e2e4ByPawn, {e2e4ByPawn, NO_MOVE}},
         {"equal to slot 0", {e2e4ByPawn, g1f3ByKnight}, e2e4ByPawn, {e2e4ByPawn, g1f3ByKnight}},
         {"equal to slot 1", {g1f3ByKnight, e2e4ByPawn}, e2e4ByPawn, {e2e4ByPawn, g1f3ByKnight}},
         {"new move", {e2e4ByPawn, NO_MOVE}, g1f3ByKnight, {g1f3ByKnight, e2e4ByPawn}},
-        {"same move, other piece", {e2e4ByPawn, g1f3ByKnight}, e2e4ByQueen, {e2e4ByQueen, e2e4ByPawn}},
+        {"same move, other piece",
+         {e2e4ByPawn, g1f3ByKnight},
+         e2e4ByQueen,
+         {e2e4ByQueen, e2e4ByPawn}},
     };
     for (const Case& c : cases) {
         Move slots[4] = {c.before[0], c.before[1], 111, 222};
@@ -162,8 +178,11 @@ TEST_F(HistoryTest, ResetAndClearSetTheStartValues)
 
 TEST_F(HistoryTest, HalvingRoundsUpAndKeepsCountsPositive)
 {
-    struct Case { uint16_t before, after; };
-    const Case cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {16383, 8192}, {16384, 8192}, {16385, 8193}, {65535, 32768}};
+    struct Case {
+        uint16_t before, after;
+    };
+    const Case cases[] = {{0, 0},        {1, 1},        {2, 1},        {3, 2},
+                          {16383, 8192}, {16384, 8192}, {16385, 8193}, {65535, 32768}};
     for (int i = 0; i < 8; i++) {
         context->historyValues[1000 + i] = cases[i].before;
         context->historyTries[2000 + i] = cases[i].before;
@@ -174,7 +193,8 @@ TEST_F(HistoryTest, HalvingRoundsUpAndKeepsCountsPositive)
     for (int i = 0; i < 8; i++) {
         EXPECT_EQ(context->historyValues[1000 + i], cases[i].after) << cases[i].before;
         EXPECT_EQ(context->historyTries[2000 + i], cases[i].after) << cases[i].before;
-        EXPECT_EQ(context->historyHits[HISTORY_TABLE_SIZE - 1 - i], cases[i].after) << cases[i].before;
+        EXPECT_EQ(context->historyHits[HISTORY_TABLE_SIZE - 1 - i], cases[i].after)
+            << cases[i].before;
     }
     // Counts of 1 stay 1, so hits / tries is always defined.
     EXPECT_EQ(context->historyTries[0], 1);
@@ -227,7 +247,10 @@ TEST_F(HistoryTest, CutOffCountsTriesOfQuietMovesAndOneHit)
 TEST_F(HistoryTest, MovesThatAreNotQuietChangeNothing)
 {
     setBoard(MIXED_FEN);
-    struct Case { const char* what; Move move; };
+    struct Case {
+        const char* what;
+        Move move;
+    };
     const Case cases[] = {
         {"no move", NO_MOVE},
         {"no move with value bits", NO_MOVE | 0x7FFF0000u},
@@ -285,9 +308,9 @@ TEST_F(HistoryTest, TryCountReachingLimitHalvesCountsBeforeTheRestAreCounted)
     const int quiet[] = {full, i};
 
     updateHistoryAndKillers(context.get(), best, 300, 100, 1, quiet, 2);
-    EXPECT_EQ(context->historyTries[full], 8192);     // 16384 halved
-    EXPECT_EQ(context->historyTries[i], 51);          // 100 halved to 50, then counted
-    EXPECT_EQ(context->historyHits[i], 27);           // 51 halved to 26, then the hit
+    EXPECT_EQ(context->historyTries[full], 8192); // 16384 halved
+    EXPECT_EQ(context->historyTries[i], 51);      // 100 halved to 50, then counted
+    EXPECT_EQ(context->historyHits[i], 27);       // 51 halved to 26, then the hit
     EXPECT_EQ(context->historyTries[bystander], 20);
     EXPECT_EQ(context->historyHits[bystander], 5);
     EXPECT_EQ(context->historyTries[0], 1);

@@ -13,18 +13,18 @@
 #include <thread>
 #include <vector>
 
+#include "board_testing.h"
 #include "build_budget.h"
 #include "core/attacks.h"
 #include "core/makemove.h"
 #include "core/move.h"
 #include "core/position.h"
-#include "board_testing.h"
 #include "perft.h"
-#include "search_testing.h"
 #include "search/hash.h"
 #include "search/history.h"
 #include "search/matesearch.h"
 #include "search/searchcontext.h"
+#include "search_testing.h"
 
 namespace {
 
@@ -187,16 +187,29 @@ const std::vector<MateCase>& knownMates()
         // rook endings: two king moves mate in two, ten rook moves in three,
         // four more in four
         {"7k/8/5K2/8/8/8/8/1R6 w - - 0 1", 2, {{"f6f7", 2}, {"f6g6", 2}}},
-        {"7k/8/5K2/8/8/8/8/1R6 w - - 0 1", 4,
-         {{"f6f7", 2}, {"f6g6", 2}, {"b1a1", 3}, {"b1b2", 3}, {"b1b3", 3}, {"b1b4", 3}, {"b1b5", 3},
-          {"b1b8", 3}, {"b1c1", 3}, {"b1d1", 3}, {"b1e1", 3}, {"b1h1", 3}, {"b1b6", 4}, {"b1b7", 4},
-          {"b1f1", 4}, {"b1g1", 4}}},
+        {"7k/8/5K2/8/8/8/8/1R6 w - - 0 1",
+         4,
+         {{"f6f7", 2},
+          {"f6g6", 2},
+          {"b1a1", 3},
+          {"b1b2", 3},
+          {"b1b3", 3},
+          {"b1b4", 3},
+          {"b1b5", 3},
+          {"b1b8", 3},
+          {"b1c1", 3},
+          {"b1d1", 3},
+          {"b1e1", 3},
+          {"b1h1", 3},
+          {"b1b6", 4},
+          {"b1b7", 4},
+          {"b1f1", 4},
+          {"b1g1", 4}}},
         {"6k1/8/4K3/8/8/8/8/1R6 w - - 0 1", 4, {{"e6f6", 3}, {"b1g1", 4}}},
         // the same ending with colours exchanged: black mates
         {"1r6/8/8/8/8/4k3/8/6K1 b - - 0 1", 4, {{"e3f3", 3}, {"b8g8", 4}}},
         // queen ending
-        {"7k/8/8/5K2/8/8/8/1Q6 w - - 0 1", 3,
-         {{"f5g6", 2}, {"b1b7", 3}, {"b1g1", 3}, {"f5f6", 3}}},
+        {"7k/8/8/5K2/8/8/8/1Q6 w - - 0 1", 3, {{"f5g6", 2}, {"b1b7", 3}, {"b1g1", 3}, {"f5f6", 3}}},
     };
     return cases;
 }
@@ -226,7 +239,8 @@ TEST(MateSearch, KnownMatesListEveryMatingFirstMove)
         EXPECT_EQ(context->principalVariation.length, 2 * shortest - 1) << label;
 
         Move legal[PERFT_MOVE_CAPACITY];
-        EXPECT_EQ(context->numberOfRootMoves, generateLegalMoves(&context->rootPosition, legal)) << label;
+        EXPECT_EQ(context->numberOfRootMoves, generateLegalMoves(&context->rootPosition, legal))
+            << label;
         EXPECT_EQ(context->iteration, 2 * test.n - 1) << label;
         EXPECT_EQ(context->state, searchStopped) << label;
         EXPECT_GT(getNodeCount(context), 0) << label;
@@ -288,7 +302,8 @@ TEST(MateSearch, NoMateWithinTheDepthListsNothing)
         // Still one legal answer, and its line and score agree with it.
         EXPECT_TRUE(isMoveLegal(&context->rootPosition, context->bestMove)) << test.fen;
         ASSERT_GE(context->principalVariation.length, 1) << test.fen;
-        EXPECT_TRUE(isSameMove(context->principalVariation.moves[0], context->bestMove)) << test.fen;
+        EXPECT_TRUE(isSameMove(context->principalVariation.moves[0], context->bestMove))
+            << test.fen;
         EXPECT_LT(context->principalVariation.value, mateValue(test.n)) << test.fen;
         // Neither side mates here, so the score is no mate score at all.
         EXPECT_EQ(context->principalVariation.value, 0) << test.fen;
@@ -304,8 +319,8 @@ TEST(MateSearch, LastAttackingMoveInCheckWithoutCheckingReply)
         int value; // at ply 2
     };
     const Case cases[] = {
-        {"r6k/8/8/8/8/8/8/K6N w - - 0 1", 0},            // Kb1 or Kb2, no check among them
-        {"rr5k/8/8/8/8/8/8/K6N w - - 0 1", 2 - 30000},   // no legal move at all: mated
+        {"r6k/8/8/8/8/8/8/K6N w - - 0 1", 0},          // Kb1 or Kb2, no check among them
+        {"rr5k/8/8/8/8/8/8/K6N w - - 0 1", 2 - 30000}, // no legal move at all: mated
     };
     for (const Case& test : cases) {
         auto context = newContext(test.fen);
@@ -408,7 +423,8 @@ TEST(MateSearch, DepthClampedAndListBounded)
         }
     }
     EXPECT_GE(ones, 5);
-    EXPECT_EQ(moveText(result->context->principalVariation.moves[0]), moveText(result->context->bestMove));
+    EXPECT_EQ(moveText(result->context->principalVariation.moves[0]),
+              moveText(result->context->bestMove));
 }
 
 TEST(MateSearch, RepeatedPositionInTheLineScoresZero)
@@ -526,12 +542,14 @@ TEST(MateSearch, CheckmateTestOnWorkedPositions)
     const Case cases[] = {
         {"R6k/6pp/8/8/8/8/8/6K1 b - - 0 1", true, "back rank"},
         {"R6k/6p1/8/8/8/8/8/6K1 b - - 0 1", false, "h7 is free"},
-        {"3qkb2/3p1p2/3N4/8/8/8/8/4R1K1 b - - 0 1", true, "double check; the knight could be taken"},
+        {"3qkb2/3p1p2/3N4/8/8/8/8/4R1K1 b - - 0 1", true,
+         "double check; the knight could be taken"},
         {"3qkb2/3p1p2/3N4/8/8/8/8/6K1 b - - 0 1", false, "single knight check, Bxd6"},
         {"R6k/6pn/8/8/8/8/8/6KR b - - 0 1", true, "the knight that could block is pinned"},
         {"R6k/6pn/8/8/8/8/8/6K1 b - - 0 1", false, "Nf8 blocks"},
         {"8/8/3ppp2/3pkp2/3Ppp2/2P5/8/7K b - d3 0 1", false, "en passant takes the checking pawn"},
-        {"8/8/3ppp2/3pkp2/3Ppp2/2P5/8/7K b - - 0 1", true, "the same without the en-passant square"},
+        {"8/8/3ppp2/3pkp2/3Ppp2/2P5/8/7K b - - 0 1", true,
+         "the same without the en-passant square"},
         {"1k6/8/1K6/8/8/8/8/7R w - - 0 1", false, "not in check"},
         {"4k3/4Q3/4K3/8/8/8/8/8 b - - 0 1", true, "protected queen"},
         {"4k3/4Q3/8/8/8/8/8/4K3 b - - 0 1", false, "the king takes the queen"},

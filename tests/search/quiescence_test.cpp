@@ -21,7 +21,8 @@ struct QuiescenceResult {
     PrincipalVariation line;
 };
 
-QuiescenceResult searchQuiescenceAtFirstPly(const char* fen, int alpha, int beta, int depth, bool pvNode)
+QuiescenceResult searchQuiescenceAtFirstPly(const char* fen, int alpha, int beta, int depth,
+                                            bool pvNode)
 {
     auto context = makeNodeContext(fen, true);
     enterPly(context.get(), 1);
@@ -72,7 +73,8 @@ TEST(Quiescence, QuietPositionStandsPatOnTheStaticEvaluation)
         for (int depth : {0, -2}) {
             for (int pv = 0; pv < 2; pv++) {
                 SCOPED_TRACE(testing::Message() << fen << " depth " << depth << " pv " << pv);
-                const QuiescenceResult r = searchQuiescenceAtFirstPly(fen, -VALUE_MATE, VALUE_MATE, depth, pv != 0);
+                const QuiescenceResult r =
+                    searchQuiescenceAtFirstPly(fen, -VALUE_MATE, VALUE_MATE, depth, pv != 0);
                 EXPECT_EQ(r.value, staticValue(fen));
                 EXPECT_EQ(r.nodes, 1);
                 EXPECT_EQ(r.line.length, 0);
@@ -115,7 +117,8 @@ TEST(Quiescence, HangingPieceIsTaken)
     };
     for (const HangingCase& c : cases) {
         SCOPED_TRACE(c.fen);
-        const QuiescenceResult r = searchQuiescenceAtFirstPly(c.fen, -VALUE_MATE, VALUE_MATE, -2, true);
+        const QuiescenceResult r =
+            searchQuiescenceAtFirstPly(c.fen, -VALUE_MATE, VALUE_MATE, -2, true);
         EXPECT_EQ(r.value, -staticValueAfter(c.fen, c.capture));
         EXPECT_GT(r.value, staticValue(c.fen) + 200);
         ASSERT_EQ(r.line.length, 1);
@@ -135,7 +138,8 @@ TEST(Quiescence, LosingCaptureIsNeverSearched)
         for (int pv = 0; pv < 2; pv++) {
             SCOPED_TRACE(testing::Message() << fen << " pv " << pv);
             const int e = staticValue(fen);
-            const QuiescenceResult r = searchQuiescenceAtFirstPly(fen, e + 500, e + 600, -2, pv != 0);
+            const QuiescenceResult r =
+                searchQuiescenceAtFirstPly(fen, e + 500, e + 600, -2, pv != 0);
             EXPECT_EQ(r.value, e);
             EXPECT_EQ(r.nodes, 1);
             EXPECT_EQ(r.line.length, 0);
@@ -159,18 +163,18 @@ TEST(Quiescence, DeltaPruningOfCapturesThatCannotReachAlpha)
     const char* queen = "4k3/8/8/8/8/q7/8/R3K3 w - - 0 1";
     const char* pawnCheck = "k7/8/8/8/8/p7/8/R3K3 w - - 0 1";
     const DeltaCase cases[] = {
-        {pawn, 2000, false, true},
-        {pawn, 2000, true, false},
-        {pawn, 100, false, false},   // the capture can reach alpha
-        {queen, 2500, false, false}, // queen victims are always searched
+        {pawn, 2000, false, true},       {pawn, 2000, true, false},
+        {pawn, 100, false, false},       // the capture can reach alpha
+        {queen, 2500, false, false},     // queen victims are always searched
         {pawnCheck, 2000, false, false}, // a checking capture is searched
     };
     for (const DeltaCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.fen << " alpha +" << c.alphaAbove << " pv " << c.pvNode);
+        SCOPED_TRACE(testing::Message()
+                     << c.fen << " alpha +" << c.alphaAbove << " pv " << c.pvNode);
         EvaluationState state;
         const int e = staticValue(c.fen, &state);
-        const QuiescenceResult r = searchQuiescenceAtFirstPly(c.fen, e + c.alphaAbove, e + c.alphaAbove + 1, -2,
-                                                              c.pvNode);
+        const QuiescenceResult r =
+            searchQuiescenceAtFirstPly(c.fen, e + c.alphaAbove, e + c.alphaAbove + 1, -2, c.pvNode);
         if (c.pruned) {
             EXPECT_EQ(r.nodes, 1);
             EXPECT_EQ(r.value, e + pieceValue[BLACK_PAWN] + state.maxThreat[WHITE] + 50);
@@ -218,7 +222,8 @@ TEST(Quiescence, InCheckEveryEvasionIsTriedAndNoLegalOneIsMate)
     for (const CheckCase& c : cases) {
         for (int depth : {0, -2, -6}) {
             SCOPED_TRACE(testing::Message() << c.fen << " depth " << depth);
-            const QuiescenceResult r = searchQuiescenceAtFirstPly(c.fen, -VALUE_MATE, VALUE_MATE, depth, true);
+            const QuiescenceResult r =
+                searchQuiescenceAtFirstPly(c.fen, -VALUE_MATE, VALUE_MATE, depth, true);
             if (c.value != 0) {
                 EXPECT_EQ(r.value, c.value);
                 EXPECT_EQ(r.nodes, 1);

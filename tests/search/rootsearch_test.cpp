@@ -78,7 +78,11 @@ void prepareDirectSearch(SearchContext* context, const char* fen, int64_t target
 
 int valueOf(Move move) { return (int16_t)(uint16_t)(move >> 16); }
 
-std::string moveText(Move move) { uint16_t m = (uint16_t)move; return formatLine(&m, 1); }
+std::string moveText(Move move)
+{
+    uint16_t m = (uint16_t)move;
+    return formatLine(&m, 1);
+}
 
 } // namespace
 
@@ -131,19 +135,18 @@ TEST(TimeCheck, HardLimitStopsARunningSearchUnlessPondering)
         int stateAfter;
     };
     const Case cases[] = {
-        {1000, 500, 0, searchRunning, searchStopped},
-        {500, 500, 0, searchRunning, searchStopped},
+        {1000, 500, 0, searchRunning, searchStopped}, {500, 500, 0, searchRunning, searchStopped},
         {400, 5000, 0, searchRunning, searchRunning}, // far enough below for a busy machine
         {1000, 0, 0, searchRunning, searchRunning},   // no limit
         {1000, 500, 1, searchRunning, searchRunning}, // pondering
-        {1000, 500, 0, searchStopped, searchStopped},
-        {1000, 500, 0, searchIdle, searchIdle},
+        {1000, 500, 0, searchStopped, searchStopped}, {1000, 500, 0, searchIdle, searchIdle},
     };
     SearchContext context;
     ASSERT_EQ(setContextFromFen(&context, "4k3/8/8/8/8/8/8/4K3 w - - 0 1"), 0);
     context.eventHandler = nullptr;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.elapsed << " of " << c.maximum << " ponder " << c.ponder);
+        SCOPED_TRACE(testing::Message()
+                     << c.elapsed << " of " << c.maximum << " ponder " << c.ponder);
         context.startTime = getTimeMs() - c.elapsed;
         context.maximumTime = c.maximum;
         context.ponderMode = (uint8_t)c.ponder;
@@ -202,18 +205,19 @@ TEST(RegisterBestMove, RecordsTheMoveTheLineAndTheChangeOfMind)
     };
     const Case cases[] = {
         {1, 1, searchRunning, true, true, false},
-        {1, 3, searchStopped, true, true, false},   // iteration 1 always records
-        {2, 1, searchStopped, true, false, false},  // a value found while stopping
+        {1, 3, searchStopped, true, true, false},  // iteration 1 always records
+        {2, 1, searchStopped, true, false, false}, // a value found while stopping
         {4, 2, searchRunning, true, true, false},
         {5, 1, searchRunning, true, true, false},
         {5, 2, searchRunning, true, true, true},
         {9, 7, searchRunning, false, true, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "iteration " << c.iteration << " move " << c.rootMoveNumber);
+        SCOPED_TRACE(testing::Message()
+                     << "iteration " << c.iteration << " move " << c.rootMoveNumber);
         SearchContext context;
-        prepareDirectSearch(&context, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0, 0,
-                            false);
+        prepareDirectSearch(&context, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0,
+                            0, false);
         context.eventHandler = c.handler ? recordingHandler : nullptr;
         context.collectLines = c.handler ? 1 : 0;
         context.iteration = c.iteration;
@@ -240,8 +244,9 @@ TEST(RegisterBestMove, RecordsTheMoveTheLineAndTheChangeOfMind)
         EXPECT_EQ(context.principalVariation.value, 35);
         // The line is collected only where it is reported.
         if (c.handler) {
-            EXPECT_EQ(formatLine(context.principalVariation.moves, context.principalVariation.length),
-                      "e2e4 e7e5 g1f3");
+            EXPECT_EQ(
+                formatLine(context.principalVariation.moves, context.principalVariation.length),
+                "e2e4 e7e5 g1f3");
             EXPECT_EQ(seen.counts[newBestMove], 1);
         } else {
             EXPECT_EQ(context.principalVariation.length, 0);
@@ -259,7 +264,7 @@ TEST(RootSearch, ForcedMatesEndTheSearchOnceTheDepthCoversThem)
 {
     struct Case {
         const char* fen;
-        int plies;     // to the mate, from the side to move's view (< 0: mated)
+        int plies;        // to the mate, from the side to move's view (< 0: mated)
         const char* move; // the only mating move, or null
     };
     const Case cases[] = {

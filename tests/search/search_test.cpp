@@ -199,7 +199,8 @@ TEST(SearchNode, DrawnPositionsScoreZero)
             for (int depth : {2, 5, 8}) {
                 SCOPED_TRACE(testing::Message() << c.why << " pv " << pv << " depth " << depth);
                 auto context = makeNodeContext(c.fen, true);
-                const int v = searchAtFirstPly(context.get(), -VALUE_MATE, VALUE_MATE, depth, pv != 0);
+                const int v =
+                    searchAtFirstPly(context.get(), -VALUE_MATE, VALUE_MATE, depth, pv != 0);
                 EXPECT_LE(v < 0 ? -v : v, c.tolerance);
             }
         }
@@ -227,15 +228,16 @@ TEST(SearchNode, CheckmateOnTheHundredthPlyIsAMateNotADraw)
         int value; // at ply 1
     } cases[] = {
         {"R6k/8/6K1/8/8/8/8/8 b - - 100 150", 1 - VALUE_MATE},
-        {"R6k/8/5K2/8/8/8/8/8 b - - 100 150", 0},  // Kh7 escapes
-        {"7k/R7/6K1/8/8/8/8/8 b - - 100 150", 0},  // no check
+        {"R6k/8/5K2/8/8/8/8/8 b - - 100 150", 0}, // Kh7 escapes
+        {"7k/R7/6K1/8/8/8/8/8 b - - 100 150", 0}, // no check
         {"8/8/8/8/8/6k1/8/r6K w - - 100 150", 1 - VALUE_MATE},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
         for (int depth : {2, 8}) {
             auto context = makeNodeContext(c.fen, false);
-            EXPECT_EQ(searchAtFirstPly(context.get(), -VALUE_MATE, VALUE_MATE, depth, false), c.value);
+            EXPECT_EQ(searchAtFirstPly(context.get(), -VALUE_MATE, VALUE_MATE, depth, false),
+                      c.value);
         }
     }
 }
@@ -245,25 +247,25 @@ TEST(SearchNode, RepetitionLookBackInAllThreeSearches)
     // Queen against bare king: far from 0 unless the node is a repetition.
     struct RepetitionCase {
         int halfMoveClock;
-        int entry;          // key-history entry holding the node's key (node at ply 1)
-        bool draw;          // for the searches without a fifty-move test
+        int entry; // key-history entry holding the node's key (node at ply 1)
+        bool draw; // for the searches without a fifty-move test
     };
     const RepetitionCase cases[] = {
-        {10, 97, true},   // 4 plies back
-        {10, 91, true},   // as far back as the clock reaches
-        {10, 89, false},  // beyond the clock
-        {10, 99, false},  // 2 plies back is never compared
-        {10, 98, false},  // the other side to move
-        {3, 97, false},   // fewer than 4 plies on the clock
-        {150, 1, true},   // a long clock reads down to the first entry
-        {150, 0, false},  // ... in steps of two from entry 97
+        {10, 97, true},  // 4 plies back
+        {10, 91, true},  // as far back as the clock reaches
+        {10, 89, false}, // beyond the clock
+        {10, 99, false}, // 2 plies back is never compared
+        {10, 98, false}, // the other side to move
+        {3, 97, false},  // fewer than 4 plies on the clock
+        {150, 1, true},  // a long clock reads down to the first entry
+        {150, 0, false}, // ... in steps of two from entry 97
     };
     for (const RepetitionCase& c : cases) {
         char fen[80];
         std::snprintf(fen, sizeof fen, "8/8/4k3/8/8/3K4/8/7Q w - - %d 90", c.halfMoveClock);
         for (int search = 0; search < 3; search++) {
-            SCOPED_TRACE(testing::Message() << "clock " << c.halfMoveClock << " entry " << c.entry << " search "
-                                            << search);
+            SCOPED_TRACE(testing::Message() << "clock " << c.halfMoveClock << " entry " << c.entry
+                                            << " search " << search);
             auto context = makeNodeContext(fen, false);
             enterPly(context.get(), 1);
             context->board.keyHistory[c.entry] = context->board.position.hashValue;
@@ -277,7 +279,8 @@ TEST(SearchNode, RepetitionLookBackInAllThreeSearches)
                 v = searchQuiescence(context.get(), -VALUE_MATE, VALUE_MATE, 1, 0, true, &line);
             } else {
                 // Depth 1: the children are quiescence nodes, which know no fifty-move rule.
-                v = searchNullMoveVerification(context.get(), -VALUE_MATE, VALUE_MATE, 1, 1, NO_MOVE, &line);
+                v = searchNullMoveVerification(context.get(), -VALUE_MATE, VALUE_MATE, 1, 1,
+                                               NO_MOVE, &line);
             }
             if (draw)
                 EXPECT_EQ(v, 0);
@@ -290,7 +293,8 @@ TEST(SearchNode, RepetitionLookBackInAllThreeSearches)
 TEST(SearchNode, RepetitionReachedByMovesInsideTheSearch)
 {
     // Both knights out and back: the position of the root comes again at ply 4.
-    auto context = makeNodeContext("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", true);
+    auto context =
+        makeNodeContext("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", true);
     const char* moves[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
     for (const char* name : moves) {
         ASSERT_TRUE(isMoveLegal(&context->board.position, parseMoveName(name))) << name;
@@ -308,9 +312,9 @@ TEST(SearchNode, TableEntriesCutOffOnlyOutsidePvNodesAndWhenDeepEnough)
 {
     struct TableCase {
         int bound;
-        int value;        // root-relative, stored for ply 1
-        int storedDepth;  // plies
-        int depth;        // units
+        int value;       // root-relative, stored for ply 1
+        int storedDepth; // plies
+        int depth;       // units
         bool pvNode;
         int alpha, beta;
         bool cut;
@@ -318,12 +322,12 @@ TEST(SearchNode, TableEntriesCutOffOnlyOutsidePvNodesAndWhenDeepEnough)
     };
     const TableCase cases[] = {
         {exactValue, 1234, 3, 6, false, -100, 100, true, 1234},
-        {exactValue, 1234, 3, 7, false, -100, 100, false, 0},    // 3 plies answer 6 units, not 7
-        {exactValue, 1234, 3, 6, true, -100, 100, false, 0},     // PV nodes never cut
-        {exactValue, 29990, 3, 6, false, -100, 100, true, 29990},  // mate value as stored
+        {exactValue, 1234, 3, 7, false, -100, 100, false, 0},     // 3 plies answer 6 units, not 7
+        {exactValue, 1234, 3, 6, true, -100, 100, false, 0},      // PV nodes never cut
+        {exactValue, 29990, 3, 6, false, -100, 100, true, 29990}, // mate value as stored
         {exactValue, -29990, 3, 6, false, -100, 100, true, -29990},
         {lowerBound, 1234, 3, 6, false, -100, 100, true, 1234},
-        {lowerBound, 29950, 3, 6, false, -100, 100, true, 100},  // mate lower bound gives beta
+        {lowerBound, 29950, 3, 6, false, -100, 100, true, 100}, // mate lower bound gives beta
         {lowerBound, 50, 3, 6, false, -100, 100, false, 0},
         {upperBound, -1234, 3, 6, false, -100, 100, true, -1234},
         {upperBound, -29950, 3, 6, false, -100, 100, true, -100}, // mate upper bound gives alpha
@@ -331,8 +335,8 @@ TEST(SearchNode, TableEntriesCutOffOnlyOutsidePvNodesAndWhenDeepEnough)
     };
     const char* fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
     for (const TableCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "bound " << c.bound << " value " << c.value << " depth " << c.depth
-                                        << " pv " << c.pvNode);
+        SCOPED_TRACE(testing::Message() << "bound " << c.bound << " value " << c.value << " depth "
+                                        << c.depth << " pv " << c.pvNode);
         auto context = makeNodeContext(fen, false);
         storeHashEntry(context->hashTable, context->board.position.hashValue,
                        adjustMateValueForHash(c.value, 1), c.storedDepth, NO_MOVE, c.bound);
@@ -355,15 +359,20 @@ TEST(SearchNode, StoresItsResultWithTheBoundOfItsWindow)
         int depth;
     };
     const StoreCase cases[] = {
-        {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4", -VALUE_MATE, VALUE_MATE, true, 6},
-        {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4", -1001, -1000, false, 6},
-        {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4", 1000, 1001, false, 6},
-        {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4", -1001, -1000, false, 12},
+        {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4", -VALUE_MATE,
+         VALUE_MATE, true, 6},
+        {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4", -1001, -1000, false,
+         6},
+        {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4", 1000, 1001, false,
+         6},
+        {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4", -1001, -1000, false,
+         12},
         {"k7/8/2K5/8/8/8/8/1R6 w - - 0 1", -VALUE_MATE, VALUE_MATE, true, 8},
         {"k7/8/2K5/8/8/8/8/1R6 w - - 0 1", 0, 1, false, 8},
     };
     for (const StoreCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.fen << " window " << c.alpha << " " << c.beta << " depth " << c.depth);
+        SCOPED_TRACE(testing::Message()
+                     << c.fen << " window " << c.alpha << " " << c.beta << " depth " << c.depth);
         auto context = makeNodeContext(c.fen, true);
         const int v = searchAtFirstPly(context.get(), c.alpha, c.beta, c.depth, c.pvNode);
         HashEntry entry;
@@ -421,7 +430,8 @@ TEST(SearchNode, StopIsHonouredOnlyWithABestMoveAndFromIterationTwo)
     };
     const char* fen = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
     for (const StopCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "iteration " << c.iteration << " best move " << c.hasBestMove);
+        SCOPED_TRACE(testing::Message()
+                     << "iteration " << c.iteration << " best move " << c.hasBestMove);
         auto context = makeNodeContext(fen, true);
         context->iteration = c.iteration;
         context->bestMove = c.hasBestMove ? parseMoveName("e1g1") : NO_MOVE;
@@ -463,7 +473,8 @@ TEST(SearchNode, StopDuringNullMoveVerificationOrIterativeDeepeningStoresNothing
     };
     const DeepCase cases[] = {
         {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4", false, -1, 0},
-        {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4", true, -VALUE_MATE, VALUE_MATE},
+        {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4", true, -VALUE_MATE,
+         VALUE_MATE},
     };
     for (const DeepCase& c : cases) {
         SCOPED_TRACE(c.fen);
@@ -507,8 +518,9 @@ TEST(SearchNode, NullMoveCutOffsAreStoredWithoutAMoveUnlessVerified)
         {"4k3/8/8/8/8/8/5PPP/1Q1Rr1K1 w - - 0 1", 10, false, true, 99, 100, true},
     };
     for (const NullCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.fen << " depth " << c.depth << " pv " << c.pvNode << " lines "
-                                        << c.collectLines << " window " << c.alpha << " " << c.beta);
+        SCOPED_TRACE(testing::Message()
+                     << c.fen << " depth " << c.depth << " pv " << c.pvNode << " lines "
+                     << c.collectLines << " window " << c.alpha << " " << c.beta);
         auto context = makeNodeContext(c.fen, c.collectLines);
         const int v = searchAtFirstPly(context.get(), c.alpha, c.beta, c.depth, c.pvNode);
         EXPECT_GE(v, c.beta);
@@ -537,9 +549,12 @@ TEST(SearchNode, NoMoveIsMadeFromPly64)
         enterPly(context.get(), SEARCH_PLY_LIMIT);
         const int e = evaluateNodePosition(context.get());
         PrincipalVariation line;
-        EXPECT_EQ(searchNode(context.get(), -VALUE_MATE, VALUE_MATE, 64, 10, true, false, &line), e);
+        EXPECT_EQ(searchNode(context.get(), -VALUE_MATE, VALUE_MATE, 64, 10, true, false, &line),
+                  e);
         EXPECT_EQ(searchQuiescence(context.get(), -VALUE_MATE, VALUE_MATE, 64, 0, true, &line), e);
-        EXPECT_EQ(searchNullMoveVerification(context.get(), -VALUE_MATE, VALUE_MATE, 64, 10, NO_MOVE, &line), e);
+        EXPECT_EQ(searchNullMoveVerification(context.get(), -VALUE_MATE, VALUE_MATE, 64, 10,
+                                             NO_MOVE, &line),
+                  e);
         EXPECT_EQ(context->nodeCount, 3);
         EXPECT_EQ(context->board.ply, 64);
 
@@ -599,7 +614,9 @@ TEST(NullMoveVerification, SearchesEveryMoveWithoutTheTable)
     storeHashEntry(verified->hashTable, verified->board.position.hashValue, 1234, 40, NO_MOVE,
                    exactValue);
     enterPly(verified.get(), 1);
-    EXPECT_NE(searchNullMoveVerification(verified.get(), -VALUE_MATE, VALUE_MATE, 1, 4, NO_MOVE, &line), 1234);
+    EXPECT_NE(
+        searchNullMoveVerification(verified.get(), -VALUE_MATE, VALUE_MATE, 1, 4, NO_MOVE, &line),
+        1234);
     EXPECT_GT(verified->nodeCount, 1);
     EXPECT_EQ(searchAtFirstPly(verified.get(), -VALUE_MATE, VALUE_MATE, 4, false), 1234);
 
@@ -607,14 +624,16 @@ TEST(NullMoveVerification, SearchesEveryMoveWithoutTheTable)
     // mate at ply 4; the line mates.
     auto mate = makeNodeContext("k7/8/2K5/8/8/8/8/1R6 w - - 0 1", true);
     enterPly(mate.get(), 1);
-    EXPECT_EQ(searchNullMoveVerification(mate.get(), -VALUE_MATE, VALUE_MATE, 1, 6, NO_MOVE, &line), VALUE_MATE - 4);
+    EXPECT_EQ(searchNullMoveVerification(mate.get(), -VALUE_MATE, VALUE_MATE, 1, 6, NO_MOVE, &line),
+              VALUE_MATE - 4);
     EXPECT_EQ(line.length, 3);
     EXPECT_TRUE(isMatingLine(&mate->board.position, line.moves, line.length));
 
     // A given table move is tried and may be the result.
     auto hinted = makeNodeContext("k7/8/2K5/8/8/8/8/1R6 w - - 0 1", true);
     enterPly(hinted.get(), 1);
-    EXPECT_EQ(searchNullMoveVerification(hinted.get(), -VALUE_MATE, VALUE_MATE, 1, 6, parseMoveName("c6c7"), &line),
+    EXPECT_EQ(searchNullMoveVerification(hinted.get(), -VALUE_MATE, VALUE_MATE, 1, 6,
+                                         parseMoveName("c6c7"), &line),
               VALUE_MATE - 4);
     EXPECT_EQ(line.moves[0], parseMoveName("c6c7"));
 }
@@ -622,22 +641,22 @@ TEST(NullMoveVerification, SearchesEveryMoveWithoutTheTable)
 TEST(ThreatTests, ThreatConnectedWithThePreviousMove)
 {
     struct ConnectedCase {
-        const char* fen;     // after the previous move
+        const char* fen; // after the previous move
         const char* previous;
         const char* threat;
         bool connected;
     };
     const ConnectedCase cases[] = {
-        {"4k3/8/8/8/8/5N2/8/4K3 b - - 0 1", "g1f3", "f3h2", false},   // next to the square left
+        {"4k3/8/8/8/8/5N2/8/4K3 b - - 0 1", "g1f3", "f3h2", false}, // next to the square left
         {"4k3/8/8/8/8/5N2/8/4K3 b - - 0 1", "g1f3", "f3e5", true},
-        {"4k3/8/8/8/8/5N2/8/4K3 b - - 0 1", "g1f3", "f3g1", false},   // back where it came from
-        {"4k3/8/8/8/R7/8/8/4K3 b - - 0 1", "a1a4", "a4a8", false},    // on along the same line
+        {"4k3/8/8/8/8/5N2/8/4K3 b - - 0 1", "g1f3", "f3g1", false}, // back where it came from
+        {"4k3/8/8/8/R7/8/8/4K3 b - - 0 1", "a1a4", "a4a8", false},  // on along the same line
         {"4k3/8/8/8/R7/8/8/4K3 b - - 0 1", "a1a4", "a4h4", true},
-        {"4k3/8/8/8/R7/8/8/4K3 b - - 0 1", "a1a4", "a4a2", true},     // inside the segment
-        {"4k3/8/8/3P4/8/8/1B6/4K3 b - - 0 1", "d4d5", "b2g7", true},  // the move opened the diagonal
+        {"4k3/8/8/8/R7/8/8/4K3 b - - 0 1", "a1a4", "a4a2", true},    // inside the segment
+        {"4k3/8/8/3P4/8/8/1B6/4K3 b - - 0 1", "d4d5", "b2g7", true}, // the move opened the diagonal
         {"4k3/8/8/3P4/8/8/1B6/4K3 b - - 0 1", "d4d5", "b2a3", false},
-        {"4k3/8/8/8/4P3/8/8/3QK3 b - - 0 1", "e2e4", "d1e2", true},   // to the square left
-        {"4k3/8/8/8/8/P7/8/4K1N1 b - - 0 1", "a2a3", "g1f3", false},  // unrelated
+        {"4k3/8/8/8/4P3/8/8/3QK3 b - - 0 1", "e2e4", "d1e2", true},  // to the square left
+        {"4k3/8/8/8/8/P7/8/4K1N1 b - - 0 1", "a2a3", "g1f3", false}, // unrelated
     };
     for (const ConnectedCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.fen << " " << c.previous << " " << c.threat);

@@ -34,32 +34,32 @@ TEST(SearchContext, FenTextsAcceptedAndRejected)
     const Case cases[] = {
         {START, true},
         {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", true},
-        {"4k3/8/8/8/8/8/8/4K3 b - - 120 80", true},                  // long clock
-        {"4k3/8/8/8/8/8/8/4K2r w - - 0 1", true},                    // side to move in check
-        {"4k2R/8/8/8/8/8/8/4K3 b - - 0 1", true},                    // black to move in check
-        {"QQQQkQQQ/QQQQQQQQ/8/8/8/8/8/4K3 w - - 0 1", false},        // 16 queens
-        {"4k2R/8/8/8/8/8/8/4K3 w - - 0 1", false},                   // black, not to move, in check
-        {"4k3/8/8/8/8/8/8/8 w - - 0 1", false},                      // no white king
-        {"8/8/8/8/8/8/8/8 w - - 0 1", false},                        // empty board
-        {"4k3/8/8/8/8/8/8/3KK3 w - - 0 1", false},                   // two white kings
-        {"4k2k/8/8/8/8/8/8/4K3 w - - 0 1", false},                   // two black kings
-        {"4k3/8/8/8/8/8/8/P3K3 w - - 0 1", false},                   // pawn on rank 1
-        {"P3k3/8/8/8/8/8/8/4K3 w - - 0 1", false},                   // pawn on rank 8
-        {"4k2p/8/8/8/8/8/8/4K3 w - - 0 1", false},                   // black pawn on rank 8
-        {"4k3/pppppppp/p7/8/8/8/8/4K3 w - - 0 1", false},            // nine pawns
-        {"4k3/8/8/8/8/8/PPPPPPPP/NNNNKNNN w - - 0 1", false},        // promoted knights, no pawn gone
-        {"4k3/8/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", true},         // 16 men
-        {"4k3/8/8/8/8/8/1PPPPPPP/QNBQKBNR w - - 0 1", true},         // a promoted queen, a pawn gone
-        {"4k3/8/8/8/8/8/PPPPPPPP/QNBQKBNR w - - 0 1", false},        // ... with all pawns still there
-        {"4k3/8/8/8/8/8/8/QQQQKQQQ w - - 0 1", true},                // six promoted queens
-        {"4k3/8/8/8/8/8/8/QQQQKQQQ w - - 0 1 extra", true},          // trailing text ignored
-        {"QQQQQQQQ/8/8/8/8/8/8/QQQQKQQk w - - 0 1", false},          // too much material
+        {"4k3/8/8/8/8/8/8/4K3 b - - 120 80", true},           // long clock
+        {"4k3/8/8/8/8/8/8/4K2r w - - 0 1", true},             // side to move in check
+        {"4k2R/8/8/8/8/8/8/4K3 b - - 0 1", true},             // black to move in check
+        {"QQQQkQQQ/QQQQQQQQ/8/8/8/8/8/4K3 w - - 0 1", false}, // 16 queens
+        {"4k2R/8/8/8/8/8/8/4K3 w - - 0 1", false},            // black, not to move, in check
+        {"4k3/8/8/8/8/8/8/8 w - - 0 1", false},               // no white king
+        {"8/8/8/8/8/8/8/8 w - - 0 1", false},                 // empty board
+        {"4k3/8/8/8/8/8/8/3KK3 w - - 0 1", false},            // two white kings
+        {"4k2k/8/8/8/8/8/8/4K3 w - - 0 1", false},            // two black kings
+        {"4k3/8/8/8/8/8/8/P3K3 w - - 0 1", false},            // pawn on rank 1
+        {"P3k3/8/8/8/8/8/8/4K3 w - - 0 1", false},            // pawn on rank 8
+        {"4k2p/8/8/8/8/8/8/4K3 w - - 0 1", false},            // black pawn on rank 8
+        {"4k3/pppppppp/p7/8/8/8/8/4K3 w - - 0 1", false},     // nine pawns
+        {"4k3/8/8/8/8/8/PPPPPPPP/NNNNKNNN w - - 0 1", false}, // promoted knights, no pawn gone
+        {"4k3/8/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", true},  // 16 men
+        {"4k3/8/8/8/8/8/1PPPPPPP/QNBQKBNR w - - 0 1", true},  // a promoted queen, a pawn gone
+        {"4k3/8/8/8/8/8/PPPPPPPP/QNBQKBNR w - - 0 1", false}, // ... with all pawns still there
+        {"4k3/8/8/8/8/8/8/QQQQKQQQ w - - 0 1", true},         // six promoted queens
+        {"4k3/8/8/8/8/8/8/QQQQKQQQ w - - 0 1 extra", true},   // trailing text ignored
+        {"QQQQQQQQ/8/8/8/8/8/8/QQQQKQQk w - - 0 1", false},   // too much material
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", false}, // counters missing
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1", false},
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1", false},  // seven ranks
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1", false}, // seven ranks
         {"", false},
-        {"4k3/8/8/8/8/8/8/4K3 w KKKKKKKKKKKKKKKKK - 0 1", true},     // rights without rooks dropped
-        {"4k3/8/8/8/8/8/8/4K3 w - - 2147483647 1", false},           // clock would overflow
+        {"4k3/8/8/8/8/8/8/4K3 w KKKKKKKKKKKKKKKKK - 0 1", true}, // rights without rooks dropped
+        {"4k3/8/8/8/8/8/8/4K3 w - - 2147483647 1", false},       // clock would overflow
     };
     for (const Case& c : cases) {
         auto context = newContext();
@@ -233,20 +233,19 @@ TEST(SearchContext, RepetitionLookBackStaysInsideTheKeyHistory)
     struct Case {
         int clock;
         int ply;
-        int entry;  // where the position's key is planted
+        int entry; // where the position's key is planted
         bool found;
     };
     const Case cases[] = {
-        {4, 0, 96, true},     // four plies back
-        {3, 0, 97, false},    // clock too short
-        {10, 0, 90, true},    // at the clock's limit
-        {10, 0, 88, false},   // beyond it
-        {10, 0, 95, false},   // odd distance: the other side was to move
-        {10, 0, 98, false},   // two plies back is never a repetition
-        {120, 0, 0, true},    // a long clock reaches the first entry
-        {120, 3, 1, true},
-        {120, 6, 0, true},    // 106 plies back, the first entry
-        {4, 6, 102, true},    // inside the search
+        {4, 0, 96, true},                      // four plies back
+        {3, 0, 97, false},                     // clock too short
+        {10, 0, 90, true},                     // at the clock's limit
+        {10, 0, 88, false},                    // beyond it
+        {10, 0, 95, false},                    // odd distance: the other side was to move
+        {10, 0, 98, false},                    // two plies back is never a repetition
+        {120, 0, 0, true},                     // a long clock reaches the first entry
+        {120, 3, 1, true},  {120, 6, 0, true}, // 106 plies back, the first entry
+        {4, 6, 102, true},                     // inside the search
         {5, 6, 101, false},
     };
     for (const Case& c : cases) {

@@ -11,10 +11,10 @@
 
 #include "board_testing.h"
 #include "core/fen.h"
+#include "core/makemove.h"
 #include "core/position.h"
 #include "probe_testing.h"
 #include "program_testing.h"
-#include "core/makemove.h"
 #include "table_compressor.h"
 #include "table_generator.h"
 #include "tablebase/cache.h"

@@ -183,7 +183,8 @@ TEST_F(TableRegistration, HandLaidCompressedFileProbesLikeItsPlainForm)
               assembleCompressedFileFromStreams(packBits(TWO_LITERAL_CODE_LENGTHS),
                                                 compressorDistances, blocks, data.size() % 8192));
     // The program registers it without a "*** " line.
-    ProgramRun run = runEngineProgram({"-e", compressed}, scratch, "quit\n", HANG_TIMEOUT_MS / 1000);
+    ProgramRun run =
+        runEngineProgram({"-e", compressed}, scratch, "quit\n", HANG_TIMEOUT_MS / 1000);
     ASSERT_EQ(run.exitStatus, 0); // else it would end this program too
     EXPECT_EQ(run.standardOutput, "");
     const std::vector<uint64_t> indices = {0, 6, 7, 1000, 8191, 8192, 16390, 24576, 27029};

@@ -50,13 +50,26 @@ Move parseMoveName(const char* name)
     }
     int promotion = 0;
     switch (std::tolower((unsigned char)name[4])) {
-    case 'q': promotion = QUEEN; break;
-    case 'r': promotion = ROOK; break;
-    case 'b': promotion = BISHOP; break;
-    case 'n': promotion = KNIGHT; break;
-    case 'k': promotion = KING; break;
-    case 'p': promotion = PAWN; break;
-    default: break;
+    case 'q':
+        promotion = QUEEN;
+        break;
+    case 'r':
+        promotion = ROOK;
+        break;
+    case 'b':
+        promotion = BISHOP;
+        break;
+    case 'n':
+        promotion = KNIGHT;
+        break;
+    case 'k':
+        promotion = KING;
+        break;
+    case 'p':
+        promotion = PAWN;
+        break;
+    default:
+        break;
     }
     return packMove(squares[0], squares[1], promotion);
 }

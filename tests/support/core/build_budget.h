@@ -20,12 +20,13 @@ constexpr bool i386Build = false;
 #endif
 
 // The value for the current build.
-template <typename T> constexpr T perBuild(T release, T i386, T addressSanitizer, T threadSanitizer)
+template <typename T>
+constexpr T perBuild(T release, T i386, T addressSanitizer, T threadSanitizer)
 {
-    return addressSanitizerBuild ? addressSanitizer
+    return addressSanitizerBuild  ? addressSanitizer
            : threadSanitizerBuild ? threadSanitizer
-           : i386Build           ? i386
-                                 : release;
+           : i386Build            ? i386
+                                  : release;
 }
 
 // How long a test waits for an answer (a line of the program, the end of a

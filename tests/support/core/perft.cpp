@@ -100,7 +100,8 @@ std::vector<PerftRecord> readPerftRecords()
     return records;
 }
 
-void walkLegalTree(BoardContext* context, int depth, const std::function<void(BoardContext*, int)>& visit)
+void walkLegalTree(BoardContext* context, int depth,
+                   const std::function<void(BoardContext*, int)>& visit)
 {
     visit(context, depth);
     if (depth <= 0)

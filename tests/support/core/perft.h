@@ -38,4 +38,5 @@ std::vector<PerftRecord> readPerftRecords();
 // Calls visit at every node of the legal-move tree down to the given depth
 // (the root and the leaves included) with the context and the depth left;
 // moves are made with makeMove and taken back with unmakeMove.
-void walkLegalTree(BoardContext* context, int depth, const std::function<void(BoardContext*, int)>& visit);
+void walkLegalTree(BoardContext* context, int depth,
+                   const std::function<void(BoardContext*, int)>& visit);

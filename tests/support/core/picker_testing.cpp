@@ -27,11 +27,20 @@ std::string moveName(Move move)
         name += (char)('1' + (square >> 3));
     }
     switch (getPromotionPiece(move)) {
-    case QUEEN: name += 'q'; break;
-    case ROOK: name += 'r'; break;
-    case BISHOP: name += 'b'; break;
-    case KNIGHT: name += 'n'; break;
-    default: break;
+    case QUEEN:
+        name += 'q';
+        break;
+    case ROOK:
+        name += 'r';
+        break;
+    case BISHOP:
+        name += 'b';
+        break;
+    case KNIGHT:
+        name += 'n';
+        break;
+    default:
+        break;
     }
     return name;
 }
@@ -89,7 +98,7 @@ std::vector<Move> checkingMovesByMaking(BoardContext* context, bool includeCaptu
         const bool pawn = pieceType(p->board[from]) == PAWN;
         const bool capture = p->board[to] != 0;
         if (pawn && (getPromotionPiece(move) || (from & 7) != (to & 7)))
-            continue;  // pawn captures (en passant too) and promotions
+            continue; // pawn captures (en passant too) and promotions
         if (capture && !includeCaptures)
             continue;
         if (makeMove(context, move) < 0)

@@ -20,9 +20,9 @@ std::string readWholeFile(const std::string& path);
 void writeWholeFile(const std::string& path, const std::string& text);
 
 struct ProgramRun {
-    int exitStatus;   // 0..255, or -1 when the program did not exit normally
-    int signal;       // the signal that ended it, 0 when it exited
-    bool timedOut;    // killed after the time limit
+    int exitStatus; // 0..255, or -1 when the program did not exit normally
+    int signal;     // the signal that ended it, 0 when it exited
+    bool timedOut;  // killed after the time limit
     std::string standardOutput;
     std::string standardError;
 };

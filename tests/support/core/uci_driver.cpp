@@ -157,7 +157,8 @@ bool readUciLinesUntil(UciEngine* engine, const std::string& expected, int timeo
 
 bool synchroniseUciEngine(UciEngine* engine, int timeoutMs, std::vector<std::string>* before)
 {
-    return sendUciLine(engine, "isready") && readUciLinesUntil(engine, "readyok", timeoutMs, before);
+    return sendUciLine(engine, "isready") &&
+           readUciLinesUntil(engine, "readyok", timeoutMs, before);
 }
 
 int finishUciEngine(UciEngine* engine, int timeoutMs, bool closeInput)

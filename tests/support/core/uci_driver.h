@@ -13,9 +13,9 @@
 
 struct UciEngine {
     pid_t pid = -1;
-    int toEngine = -1;     // the program's standard input
-    int fromEngine = -1;   // the program's standard output
-    std::string received;  // read from the program, not yet returned as lines
+    int toEngine = -1;    // the program's standard input
+    int fromEngine = -1;  // the program's standard output
+    std::string received; // read from the program, not yet returned as lines
     bool endOfOutput = false;
     // Closes the pipes and ends the program if it still runs.
     ~UciEngine();
@@ -36,7 +36,8 @@ bool readUciLine(UciEngine* engine, std::string* line, int timeoutMs);
 bool readUciLinesUntil(UciEngine* engine, const std::string& expected, int timeoutMs,
                        std::vector<std::string>* before = nullptr);
 // Sends "isready" and reads up to "readyok": the lines before it go to *before.
-bool synchroniseUciEngine(UciEngine* engine, int timeoutMs, std::vector<std::string>* before = nullptr);
+bool synchroniseUciEngine(UciEngine* engine, int timeoutMs,
+                          std::vector<std::string>* before = nullptr);
 // Waits up to timeoutMs for the program to exit (after "quit", or closes its
 // input first when closeInput is set); kills it after that. Returns the exit
 // status, or -1 when it was killed or ended by a signal.

@@ -16,7 +16,7 @@
 #include "uci_driver.h"
 
 class UciProgramTest : public testing::Test {
-protected:
+  protected:
     explicit UciProgramTest(int answerMs = HANG_TIMEOUT_MS) : answerMs(answerMs) {}
     void SetUp() override
     {

@@ -32,7 +32,8 @@ void prepareStateForPieces(const Position* position, EvaluationState* state,
 void addPieceAttacks(EvaluationState* state)
 {
     for (int c = WHITE; c <= BLACK; c++)
-        state->attacks[c] |= state->knightAttacks[c] | state->bishopAttacks[c] | state->rookAttacks[c];
+        state->attacks[c] |=
+            state->knightAttacks[c] | state->bishopAttacks[c] | state->rookAttacks[c];
 }
 
 void addQueenAttacks(EvaluationState* state)

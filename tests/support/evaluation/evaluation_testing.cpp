@@ -84,10 +84,12 @@ static bool isAttackedBy(const Position* p, int square, int colour)
         return true;
     if (getRookAttacks(square, occ) & (code[WHITE_ROOK + colour] | code[WHITE_QUEEN + colour]))
         return true;
-    return (getBishopAttacks(square, occ) & (code[WHITE_BISHOP + colour] | code[WHITE_QUEEN + colour])) != 0;
+    return (getBishopAttacks(square, occ) &
+            (code[WHITE_BISHOP + colour] | code[WHITE_QUEEN + colour])) != 0;
 }
 
-static void addSuccessor(const Position* p, int from, int to, int promotion, std::vector<Position>* out)
+static void addSuccessor(const Position* p, int from, int to, int promotion,
+                         std::vector<Position>* out)
 {
     int32_t board[64];
     std::memcpy(board, p->board, sizeof(board));
@@ -111,7 +113,8 @@ static void addSuccessor(const Position* p, int from, int to, int promotion, std
 
     Position next;
     rebuild(&next, board, 1 - p->activeColor, rights, ep, p);
-    if (next.piecesOfCode[WHITE_KING + colour] == 0 || isAttackedBy(&next, next.kingSquare[colour], 1 - colour))
+    if (next.piecesOfCode[WHITE_KING + colour] == 0 ||
+        isAttackedBy(&next, next.kingSquare[colour], 1 - colour))
         return;
     out->push_back(next);
 }
@@ -133,7 +136,8 @@ std::vector<Position> listLegalSuccessors(const Position* p)
         const int type = piece & 14;
         if (type == PAWN) {
             Bitboard targets = pieceAttacks[piece][from] & enemy;
-            if (p->enPassantSquare >= 0 && testSquare(pieceAttacks[piece][from], p->enPassantSquare))
+            if (p->enPassantSquare >= 0 &&
+                testSquare(pieceAttacks[piece][from], p->enPassantSquare))
                 targets |= squareMask[p->enPassantSquare];
             const int one = from + forward;
             if (testSquare(empty, one)) {
@@ -248,8 +252,8 @@ const std::vector<Position>& termTestPositions()
     return positions;
 }
 
-void checkEveryPosition(const char* const* fens, size_t fenCount, const std::vector<Position>& positions,
-                        void (*check)(const Position*))
+void checkEveryPosition(const char* const* fens, size_t fenCount,
+                        const std::vector<Position>& positions, void (*check)(const Position*))
 {
     for (size_t i = 0; i < fenCount; i++) {
         Position position;

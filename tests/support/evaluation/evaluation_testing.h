@@ -47,5 +47,5 @@ const std::vector<Position>& termTestPositions();
 
 // Runs the check on each FEN position (traced with its text), then on each of
 // the positions until a check has failed fatally.
-void checkEveryPosition(const char* const* fens, size_t fenCount, const std::vector<Position>& positions,
-                        void (*check)(const Position*));
+void checkEveryPosition(const char* const* fens, size_t fenCount,
+                        const std::vector<Position>& positions, void (*check)(const Position*));

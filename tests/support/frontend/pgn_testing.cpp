@@ -23,12 +23,23 @@ std::string coordinateMove(Move move)
     writeSquareName(getToSquare(move), to);
     std::string text = std::string(from) + to;
     switch (getPromotionPiece(move)) {
-    case QUEEN: text += 'q'; break;
-    case ROOK: text += 'r'; break;
-    case BISHOP: text += 'b'; break;
-    case KNIGHT: text += 'n'; break;
-    case 0: break;
-    default: text += '?'; break;
+    case QUEEN:
+        text += 'q';
+        break;
+    case ROOK:
+        text += 'r';
+        break;
+    case BISHOP:
+        text += 'b';
+        break;
+    case KNIGHT:
+        text += 'n';
+        break;
+    case 0:
+        break;
+    default:
+        text += '?';
+        break;
     }
     return text;
 }

@@ -14,7 +14,7 @@
 #include "search/coordination.h"
 
 class ProtocolHandlerTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_NE(getcwd(savedDirectory, sizeof savedDirectory), nullptr);

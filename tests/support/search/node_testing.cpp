@@ -131,7 +131,8 @@ int searchRootForTest(SearchContext* context, int plies, Move* bestMove)
             const bool check = !isNotInCheck(position);
             context->board.plyRecords[0].givesCheck = check ? 1 : 0;
             const int depth = 2 * iteration + (check ? 2 : 0);
-            const int v = -searchNode(context, -VALUE_MATE, -best, 1, depth - 2, true, false, &line);
+            const int v =
+                -searchNode(context, -VALUE_MATE, -best, 1, depth - 2, true, false, &line);
             unmakeMove(&context->board);
             if (v > best) {
                 best = v;

@@ -29,11 +29,20 @@ Move findLegalMove(const TrackedPosition* tracked, const std::string& text)
         name += (char)('a' + fileOf(getToSquare(move)));
         name += (char)('1' + rankOf(getToSquare(move)));
         switch (getPromotionPiece(move)) {
-        case WHITE_QUEEN: name += 'q'; break;
-        case WHITE_ROOK: name += 'r'; break;
-        case WHITE_BISHOP: name += 'b'; break;
-        case WHITE_KNIGHT: name += 'n'; break;
-        default: break;
+        case WHITE_QUEEN:
+            name += 'q';
+            break;
+        case WHITE_ROOK:
+            name += 'r';
+            break;
+        case WHITE_BISHOP:
+            name += 'b';
+            break;
+        case WHITE_KNIGHT:
+            name += 'n';
+            break;
+        default:
+            break;
         }
         std::string lowered = text;
         for (char& c : lowered)
@@ -100,11 +109,13 @@ static std::string checkLine(const TrackedPosition* root, const std::string& mov
 std::string checkSearchOutput(const std::vector<std::string>& lines, const TrackedPosition* root)
 {
     static const std::string MOVE = "[a-h][1-8][a-h][1-8][QRBN]?";
-    static const std::regex pvFormat("info depth \\d+ seldepth \\d+ time \\d+ nodes \\d+ pv ((" + MOVE +
-                                     ")( " + MOVE + ")*)? score (cp -?\\d+|mate -?\\d+) tbhits \\d+");
+    static const std::regex pvFormat("info depth \\d+ seldepth \\d+ time \\d+ nodes \\d+ pv ((" +
+                                     MOVE + ")( " + MOVE +
+                                     ")*)? score (cp -?\\d+|mate -?\\d+) tbhits \\d+");
     static const std::regex currentFormat("info depth \\d+ seldepth \\d+ currmove (" + MOVE +
                                           ") currmovenumber \\d+");
-    static const std::regex statisticsFormat("info time \\d+ nodes \\d+ nps \\d+ hashfull \\d+ tbhits \\d+");
+    static const std::regex statisticsFormat(
+        "info time \\d+ nodes \\d+ nps \\d+ hashfull \\d+ tbhits \\d+");
     static const std::regex bestFormat("bestmove (" + MOVE + "|0000)( ponder (" + MOVE + "))?");
     if (lines.empty())
         return "no output";

@@ -44,13 +44,24 @@ std::string formatLine(const uint16_t* moves, int length)
         char square[6] = {(char)('a' + fileOf(getFromSquare(move))),
                           (char)('1' + rankOf(getFromSquare(move))),
                           (char)('a' + fileOf(getToSquare(move))),
-                          (char)('1' + rankOf(getToSquare(move))), 0, 0};
+                          (char)('1' + rankOf(getToSquare(move))),
+                          0,
+                          0};
         switch (getPromotionPiece(move)) {
-        case WHITE_QUEEN: square[4] = 'q'; break;
-        case WHITE_ROOK: square[4] = 'r'; break;
-        case WHITE_BISHOP: square[4] = 'b'; break;
-        case WHITE_KNIGHT: square[4] = 'n'; break;
-        default: break;
+        case WHITE_QUEEN:
+            square[4] = 'q';
+            break;
+        case WHITE_ROOK:
+            square[4] = 'r';
+            break;
+        case WHITE_BISHOP:
+            square[4] = 'b';
+            break;
+        case WHITE_KNIGHT:
+            square[4] = 'n';
+            break;
+        default:
+            break;
         }
         if (!text.empty())
             text += ' ';
