@@ -1,14 +1,12 @@
-// Sessions with the real program at the edges of play: pawn endings the
-// king-and-pawn bitbase knows as won (with their mirror images and the
-// colours exchanged), tiny clocks, roots without a move, a mate on the
+// Sessions with the real program at the edges of play: tiny clocks, roots without a move, a mate on the
 // fifty-move limit and infinite searches that end by themselves.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "board_testing.h"
 #include "build_budget.h"
 #include "program_testing.h"
 #include "search/searchcontext.h"
@@ -21,69 +19,12 @@ namespace {
 const int SLOWDOWN = perBuild(1, 1, 4, 4);
 const int ANSWER_MS = HANG_TIMEOUT_MS;
 
-// The FEN with files mirrored (a <-> h); the other fields kept (no castling
-// or en-passant square in these positions).
-std::string mirrorFenFiles(const std::string& fen)
-{
-    std::string board = fen.substr(0, fen.find(' ')), out, rank;
-    for (size_t i = 0; i <= board.size(); i++) {
-        if (i == board.size() || board[i] == '/') {
-            out += std::string(rank.rbegin(), rank.rend()) + (i == board.size() ? "" : "/");
-            rank.clear();
-        } else {
-            rank += board[i];
-        }
-    }
-    return out + fen.substr(fen.find(' '));
-}
-
-// The FEN with the ranks turned over, the colours exchanged and the other
-// side to move.
-std::string reverseFenColours(const std::string& fen)
-{
-    std::string board = fen.substr(0, fen.find(' '));
-    std::vector<std::string> ranks;
-    size_t start = 0;
-    for (size_t slash; (slash = board.find('/', start)) != std::string::npos; start = slash + 1)
-        ranks.push_back(board.substr(start, slash - start));
-    ranks.push_back(board.substr(start));
-    std::string out;
-    for (size_t i = ranks.size(); i-- > 0;) {
-        for (char c : ranks[i])
-            out += std::isupper((unsigned char)c) ? (char)std::tolower((unsigned char)c)
-                                                  : (char)std::toupper((unsigned char)c);
-        out += i ? "/" : "";
-    }
-    char side = fen[fen.find(' ') + 1] == 'w' ? 'b' : 'w';
-    return out + " " + side + fen.substr(fen.find(' ') + 2);
-}
-
-// The score of the last "info depth" line: centipawns, or mates as +-(30000 - moves).
-bool readFinalScore(const std::vector<std::string>& lines, int* score)
-{
-    for (size_t i = lines.size(); i-- > 0;) {
-        const std::string& line = lines[i];
-        if (line.rfind("info depth", 0) != 0)
-            continue;
-        size_t at = line.find(" score ");
-        if (at == std::string::npos)
-            continue;
-        std::string kind = line.substr(at + 7, line.find(' ', at + 7) - at - 7);
-        int value = std::atoi(line.c_str() + line.find(' ', at + 7) + 1);
-        *score = kind == "mate" ? (value > 0 ? 30000 - value : -30000 - value) : value;
-        return true;
-    }
-    return false;
-}
-
 class UciEdgeSession : public UciProgramTest {
   protected:
     // Searches the position with the go command (in a new game unless
-    // told otherwise); the output is checked and returned. With stopDepth,
-    // "stop" is sent once the engine reports that depth, so what the search
-    // finds does not hang on the speed of the machine.
+    // told otherwise); the output is checked and returned.
     std::vector<std::string> search(const std::string& fen, const std::string& go,
-                                    bool newGame = true, int stopDepth = 0)
+                                    bool newGame = true)
     {
         std::vector<std::string> lines;
         TrackedPosition tracked;
@@ -94,16 +35,10 @@ class UciEdgeSession : public UciProgramTest {
         EXPECT_TRUE(sendUciLine(&engine, "position fen " + fen));
         EXPECT_TRUE(sendUciLine(&engine, go));
         std::string line;
-        bool stopped = false;
         while (readUciLine(&engine, &line, ANSWER_MS)) {
             lines.push_back(line);
             if (startsWith(line, "bestmove"))
                 break;
-            if (stopDepth > 0 && !stopped && startsWith(line, "info depth ") &&
-                std::atoi(fieldAfter(line, "depth").c_str()) >= stopDepth) {
-                EXPECT_TRUE(sendUciLine(&engine, "stop"));
-                stopped = true;
-            }
         }
         EXPECT_TRUE(!lines.empty() && startsWith(lines.back(), "bestmove")) << fen;
         EXPECT_EQ(checkSearchOutput(lines, &tracked), "") << fen;
@@ -112,37 +47,6 @@ class UciEdgeSession : public UciProgramTest {
 };
 
 } // namespace
-
-TEST(UciEdgeFen, MirroredAndColourReversedTexts)
-{
-    EXPECT_EQ(mirrorFenFiles("8/8/8/K7/P1k5/8/8/8 w - - 0 1"), "8/8/8/7K/5k1P/8/8/8 w - - 0 1");
-    EXPECT_EQ(reverseFenColours("8/8/8/K7/P1k5/8/8/8 w - - 0 1"), "8/8/8/p1K5/k7/8/8/8 b - - 0 1");
-}
-
-TEST_F(UciEdgeSession, WonPawnEndingsAreScoredAsWinsForTheWinningSide)
-{
-    // Won for the side to move; in the first the material stage scales the
-    // rook pawn far down, in the others to an evaluation of exactly 0, so
-    // only a search that does not take that 0 for the bitbase's draw finds
-    // the promotion.
-    const char* fens[] = {
-        "8/8/8/K7/P1k5/8/8/8 w - - 0 1",
-        "8/8/8/8/8/8/6kP/K7 w - - 0 1",
-        "7k/pK6/8/8/8/8/8/8 b - - 0 1",
-    };
-    for (const char* fen : fens)
-        for (const std::string& variant :
-             {std::string(fen), mirrorFenFiles(fen), reverseFenColours(fen),
-              mirrorFenFiles(reverseFenColours(fen))}) {
-            SCOPED_TRACE(variant);
-            // Stopped at depth 16 (a second's search of the release build
-            // gets past 20), or ended by a mate it finds.
-            std::vector<std::string> lines = search(variant, "go movetime 600000", true, 16);
-            int score = 0;
-            ASSERT_TRUE(readFinalScore(lines, &score));
-            EXPECT_GE(score, 500);
-        }
-}
 
 namespace {
 

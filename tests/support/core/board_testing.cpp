@@ -4,6 +4,8 @@
 
 #include <cctype>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/fen.h"
 #include "core/makemove.h"
@@ -72,4 +74,41 @@ Move parseMoveName(const char* name)
         break;
     }
     return packMove(squares[0], squares[1], promotion);
+}
+
+// The FEN with files mirrored (a <-> h); the other fields kept (no castling
+// or en-passant square in these positions).
+std::string mirrorFenFiles(const std::string& fen)
+{
+    std::string board = fen.substr(0, fen.find(' ')), out, rank;
+    for (size_t i = 0; i <= board.size(); i++) {
+        if (i == board.size() || board[i] == '/') {
+            out += std::string(rank.rbegin(), rank.rend()) + (i == board.size() ? "" : "/");
+            rank.clear();
+        } else {
+            rank += board[i];
+        }
+    }
+    return out + fen.substr(fen.find(' '));
+}
+
+// The FEN with the ranks turned over, the colours exchanged and the other
+// side to move.
+std::string reverseFenColours(const std::string& fen)
+{
+    std::string board = fen.substr(0, fen.find(' '));
+    std::vector<std::string> ranks;
+    size_t start = 0;
+    for (size_t slash; (slash = board.find('/', start)) != std::string::npos; start = slash + 1)
+        ranks.push_back(board.substr(start, slash - start));
+    ranks.push_back(board.substr(start));
+    std::string out;
+    for (size_t i = ranks.size(); i-- > 0;) {
+        for (char c : ranks[i])
+            out += std::isupper((unsigned char)c) ? (char)std::tolower((unsigned char)c)
+                                                  : (char)std::toupper((unsigned char)c);
+        out += i ? "/" : "";
+    }
+    char side = fen[fen.find(' ') + 1] == 'w' ? 'b' : 'w';
+    return out + " " + side + fen.substr(fen.find(' ') + 2);
 }

@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <string>
 
 #include "tarvendil.h"
 
@@ -25,3 +26,10 @@ Bitboard squareSet(const char* names);
 // malformed. Besides q, r, b and n the letters k and p give the king and pawn
 // codes, for move words that no generator makes.
 Move parseMoveName(const char* name);
+
+// The FEN with files mirrored (a <-> h); the other fields kept (for
+// positions without castling rights or an en-passant square).
+std::string mirrorFenFiles(const std::string& fen);
+// The FEN with the ranks turned over, the colours exchanged and the other
+// side to move.
+std::string reverseFenColours(const std::string& fen);
