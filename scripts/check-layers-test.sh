@@ -15,45 +15,33 @@ if ! scripts/check-layers.sh src >"$scratch/clean.log"; then
     exit 1
 fi
 
-# Each case: the lines appended to core/see.cpp, the text the report must hold.
+# Each case: the file under the scratch tree that gets the lines, the lines,
+# and the text the report must hold after the file's name and line.
 cases=(
-    '#include "search/searchcontext.h"|includes "search/searchcontext.h"'
-    '#include <search/searchcontext.h>|includes "search/searchcontext.h"'
-    '#define UPWARD_HEADER "search/hash.h"\n#include UPWARD_HEADER|includes "search/hash.h"'
-    '#include UNDEFINED_HEADER|includes through the macro UNDEFINED_HEADER'
+    'src/core/see.cpp|#include "search/searchcontext.h"|includes "search/searchcontext.h"'
+    'src/core/see.cpp|#include <search/searchcontext.h>|includes "search/searchcontext.h"'
+    'src/core/see.cpp|#define UPWARD_HEADER "search/hash.h"\n#include UPWARD_HEADER|includes "search/hash.h"'
+    'src/core/see.cpp|#include UNDEFINED_HEADER|includes through the macro UNDEFINED_HEADER'
+    'tests/core/see_test.cpp|#include "search_testing.h"|includes "search_testing.h"'
+    'tests/core/see_test.cpp|#include "search/searchcontext.h"|includes "search/searchcontext.h"'
 )
 failures=0
 for entry in "${cases[@]}"; do
-    lines=${entry%%|*}
-    expected=${entry#*|}
-    rm -rf "$scratch/src"
-    cp -r src "$scratch/src"
-    target="$scratch/src/core/see.cpp"
+    file=${entry%%|*}
+    rest=${entry#*|}
+    lines=${rest%%|*}
+    expected=${rest#*|}
+    rm -rf "$scratch/src" "$scratch/tests"
+    cp -r src tests "$scratch/"
+    target="$scratch/$file"
     printf '%b\n' "$lines" >>"$target"
     line=$(wc -l <"$target")
     if scripts/check-layers.sh "$scratch/src" >"$scratch/upward.log"; then
-        echo "check-layers-test: FAILED, accepted: $lines"
+        echo "check-layers-test: FAILED, $file accepted: $lines"
         failures=$((failures + 1))
-    elif ! grep -qF "core/see.cpp:$line: $expected" "$scratch/upward.log"; then
+    elif ! grep -qF "$file:$line: $expected" "$scratch/upward.log"; then
         cat "$scratch/upward.log"
-        echo "check-layers-test: FAILED, the report does not name core/see.cpp:$line for: $lines"
-        failures=$((failures + 1))
-    fi
-done
-# A core test that includes a search helper or header.
-for lines in '#include "search_testing.h"' '#include "search/searchcontext.h"'; do
-    rm -rf "$scratch/src" "$scratch/tests"
-    cp -r src "$scratch/src"
-    cp -r tests "$scratch/tests"
-    target="$scratch/tests/core/see_test.cpp"
-    echo "$lines" >>"$target"
-    line=$(wc -l <"$target")
-    if scripts/check-layers.sh "$scratch/src" >"$scratch/tests.log"; then
-        echo "check-layers-test: FAILED, a core test was accepted with: $lines"
-        failures=$((failures + 1))
-    elif ! grep -qF "core/see_test.cpp:$line: includes" "$scratch/tests.log"; then
-        cat "$scratch/tests.log"
-        echo "check-layers-test: FAILED, the report does not name core/see_test.cpp:$line for: $lines"
+        echo "check-layers-test: FAILED, the report does not name $file:$line for: $lines"
         failures=$((failures + 1))
     fi
 done
