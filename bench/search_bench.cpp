@@ -77,7 +77,6 @@ struct BenchRun {
 bool runBenchPositions(int threads, BenchRun* run)
 {
     *run = BenchRun{0, 0, 0};
-    setThreadCount(threads);
     for (int i = 0; i < benchPositionCount; i++) {
         SearchContext* context = &benchTemplate;
         if (setContextFromFen(context, benchPositions[i]) != 0) {
@@ -99,6 +98,7 @@ bool runBenchPositions(int threads, BenchRun* run)
             clearEvalHash(evalHashTables[slot]);
         }
         benchTask.newGameRequested = 0;
+        benchTask.threadCount = threads;
         benchTask.type = bestMoveTask;
         benchTask.templateContext = context;
         const auto start = std::chrono::steady_clock::now();
@@ -119,7 +119,6 @@ int runSearchBench()
     // Every figure comes from the same table size, cleared for each position.
     if (setHashTableSize(&sharedHashTable, 22) != 0)
         return 1;
-    int savedThreads = numberOfThreads;
     int failures = 0;
     uint64_t signature = 0;
     for (int threads : {1, 4}) {
@@ -144,6 +143,5 @@ int runSearchBench()
     }
     std::printf("bench nodes: %llu\n", (unsigned long long)signature);
     reportFigure("search", "bench nodes (signature)", (double)signature, "nodes", 0);
-    setThreadCount(savedThreads);
     return failures;
 }

@@ -193,6 +193,7 @@ int runTestSuite(const char* path)
     memset(task, 0, sizeof *task);
     task->templateContext = &testTemplateContext;
     task->result = NO_MOVE;
+    task->threadCount = 1;
     int solved = 0;
     uint64_t nodes = 0;
     StringBuffer unsolved;

@@ -25,7 +25,7 @@ static pthread_mutex_t protocolMutex = PTHREAD_MUTEX_INITIALIZER;
 SearchContext protocolTemplateContext;
 SearchTask protocolSearchTask;
 int32_t previousMoveCount = 1000;
-EngineOptions engineOptions = {defaultPieceValues, defaultSearchSettings, "", 4};
+EngineOptions engineOptions = {defaultPieceValues, defaultSearchSettings, 1, "", 4};
 
 constexpr int COMMAND_WORD_SIZE = 256;
 constexpr int SEND_LINE_SIZE = 4096;
@@ -36,7 +36,7 @@ constexpr int SEND_LINE_SIZE = 4096;
 // ---------------------------------------------------------------------------
 
 enum SpinOptionRule {
-    threadCountRule, // parseIntOption, then setThreadCount
+    threadCountRule, // the search stopped first, then parseIntOption
     valueRule,       // parseValueOption: 90% .. 110% of the built-in default
     clampRule        // parseIntOption with the table's minimum and maximum
 };
@@ -47,14 +47,14 @@ struct SpinOption {
     int32_t defaultValue;
     int32_t minimum; // valueRule: computed from the default
     int32_t maximum;
-    int32_t* store; // the value in engineOptions, or null
+    int32_t* store; // the value in engineOptions
 };
 
 static PieceValues* const pieces = &engineOptions.pieceValues;
 static EvaluationSettings* const evaluation = &engineOptions.search.evaluation;
 
 static const SpinOption spinOptions[] = {
-    {"Number Of Threads", threadCountRule, 1, 1, MAX_SEARCH_THREADS, nullptr},
+    {"Number Of Threads", threadCountRule, 1, 1, MAX_SEARCH_THREADS, &engineOptions.threads},
     {"Value Pawn Opening", valueRule, defaultPieceValues.pawnOpening, 0, 0, &pieces->pawnOpening},
     {"Value Pawn Endgame", valueRule, defaultPieceValues.pawnEndgame, 0, 0, &pieces->pawnEndgame},
     {"Value Knight Opening", valueRule, defaultPieceValues.knightOpening, 0, 0,
@@ -262,8 +262,8 @@ static void handleSetOption(const char* line)
         switch (option.rule) {
         case threadCountRule:
             stopAndJoinSearchThreads();
-            setThreadCount(
-                parseIntOption(value, option.minimum, option.defaultValue, option.maximum));
+            *option.store =
+                parseIntOption(value, option.minimum, option.defaultValue, option.maximum);
             break;
         case valueRule:
         case clampRule: {
@@ -408,6 +408,7 @@ static void handleGo(const char* line)
     state->colourToMove = context->board.position.activeColor;
     int64_t n = context->board.position.moveNumber;
     context->settings = engineOptions.search;
+    protocolSearchTask.threadCount = engineOptions.threads;
     // 4. The limit keywords; the first present one decides.
     state->infiniteInProgress = 0;
     if (findWord(line, "depth") != nullptr || findWord(line, "nodes") != nullptr) {

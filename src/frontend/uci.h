@@ -49,6 +49,7 @@ constexpr int OPTION_TEXT_SIZE = 256; // 255 characters and the NUL
 struct EngineOptions {
     PieceValues pieceValues;
     SearchSettings search;                // "Threat Limit", the bishop-pair values
+    int32_t threads;                      // "Number Of Threads", 1..4
     char tablebasePath[OPTION_TEXT_SIZE]; // "NalimovPath": first token of the value
     int32_t tablebaseCacheSizeMb;         // "NalimovCache"
 };

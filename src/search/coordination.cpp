@@ -17,7 +17,6 @@
 SearchContext searchThreadContexts[MAX_SEARCH_THREADS];
 pthread_t searchThreadHandles[MAX_SEARCH_THREADS];
 SearchTask* currentTask = nullptr;
-int32_t numberOfThreads = 1;
 
 // Slot i has a thread that has not been joined yet. Touched only by the
 // thread that starts and waits for searches, so whether a thread may still
@@ -60,9 +59,9 @@ void startSearchThreads(SearchTask* task)
     // answer its own questions: another kind of search starts without them.
     if (task->type != mateTask && task->type != mateProblemTask)
         forgetMateSearchEntries(&sharedHashTable);
-    int count = numberOfThreads < 1                    ? 1
-                : numberOfThreads > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS
-                                                       : numberOfThreads;
+    int count = task->threadCount < 1                    ? 1
+                : task->threadCount > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS
+                                                         : task->threadCount;
     sharedHashTable.usedCount = 0;
     currentTask = task;
     startedThreadCount = count;
@@ -188,7 +187,7 @@ void waitForSearchThreads()
 uint64_t getTotalNodeCount()
 {
     uint64_t total = 0;
-    for (int i = 0; i < numberOfThreads && i < MAX_SEARCH_THREADS; i++)
+    for (int i = 0; i < startedThreadCount; i++)
         total += (uint64_t)getNodeCount(&searchThreadContexts[i]);
     return total;
 }
@@ -200,11 +199,6 @@ void clearPonderFlags()
 }
 
 SearchContext* getMainSearchContext() { return &searchThreadContexts[0]; }
-
-void setThreadCount(int n)
-{
-    numberOfThreads = n > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS : n < 1 ? 1 : n;
-}
 
 void initialiseCoordination()
 {

@@ -28,6 +28,7 @@ struct SearchTask {
     Move result;                    // the root search's result, with its value
     uint64_t totalNodes;            // nodes of all threads at the end of the search
     uint8_t newGameRequested;       // clear the shared table and the caches first; cleared then
+    int32_t threadCount;            // threads to search on, 1..4 (fewer than 1 runs one)
 };
 
 // Slot i belongs to search thread i.
@@ -35,11 +36,9 @@ extern SearchContext searchThreadContexts[MAX_SEARCH_THREADS];
 extern pthread_t searchThreadHandles[MAX_SEARCH_THREADS];
 // The task the threads run.
 extern SearchTask* currentTask;
-// 1..4, set by the UCI option "Number Of Threads".
-extern int32_t numberOfThreads;
 
-// Stops and joins the threads of the previous search, then starts
-// numberOfThreads threads on the task (each slot a copy of its template
+// Stops and joins the threads of the previous search, then starts the
+// task's number of threads on it (each slot a copy of its template
 // context) and returns at once. A new game requested with the task clears
 // the shared table and the slots' caches before any thread runs.
 void startSearchThreads(SearchTask* task);
@@ -55,12 +54,10 @@ void stopSearchThreads();
 // Called by the thread that starts searches, never while it holds a lock
 // that the event handler takes (the ending search reports through it).
 void waitForSearchThreads();
-// Sum of nodeCount over the first numberOfThreads slots.
+// Sum of nodeCount over the slots of the threads the last start ran.
 uint64_t getTotalNodeCount();
 // ponderMode := 0 in every slot.
 void clearPonderFlags();
 SearchContext* getMainSearchContext();
-// numberOfThreads := n clamped to 1..4.
-void setThreadCount(int n);
 
 void initialiseCoordination();

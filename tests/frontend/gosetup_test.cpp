@@ -191,11 +191,11 @@ TEST(GoSetup, KeyHistoryHoldsTheLastHundredPositionsBeforeTheRoot)
 TEST(GoSetup, StopSearchRaisesTheStopFlagsAndEndsPondering)
 {
     protocolState.ponderInProgress = 1;
-    for (int i = 0; i < numberOfThreads; i++)
+    for (int i = 0; i < MAX_SEARCH_THREADS; i++)
         setStopRequested(&searchThreadContexts[i], false);
     stopSearch();
     EXPECT_EQ(protocolState.ponderInProgress, 0);
-    for (int i = 0; i < numberOfThreads; i++)
+    for (int i = 0; i < MAX_SEARCH_THREADS; i++)
         EXPECT_TRUE(isStopRequested(&searchThreadContexts[i])) << i;
     waitForSearchThreads();
 }

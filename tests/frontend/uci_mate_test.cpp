@@ -229,7 +229,7 @@ class UciMateTask : public ProtocolHandlerTest {
     void TearDown() override
     {
         ProtocolHandlerTest::TearDown();
-        setThreadCount(1);
+        engineOptions.threads = 1;
     }
     // Handles the lines and waits for the search they started; returns the output.
     std::string run(const std::vector<std::string>& lines)

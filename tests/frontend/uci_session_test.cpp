@@ -427,7 +427,7 @@ TEST_F(UciCommands, OptionsAreClampedAndStored)
         std::string option = c.option;
         const EngineOptions& o = engineOptions;
         int actual = option == "threat"        ? o.search.threatLimit
-                     : option == "threads"     ? numberOfThreads
+                     : option == "threads"     ? engineOptions.threads
                      : option == "queen"       ? o.pieceValues.queenOpening
                      : option == "pawnEndgame" ? o.pieceValues.pawnEndgame
                      : option == "pairOpening" ? o.search.evaluation.bishopPairOpening
@@ -462,7 +462,6 @@ TEST_F(UciCommands, OptionsAreClampedAndStored)
 
     // Back to the start-up values.
     engineOptions = savedOptions;
-    setThreadCount(1);
     setHashTableSize(&sharedHashTable, 18);
     clearHashTable(&sharedHashTable);
 }
@@ -597,7 +596,6 @@ TEST_F(UciCommands, GoHandsTheSearchOptionsAndANewGameToEveryThread)
     handle("stop");
     waitForSearchThreads();
     engineOptions = savedOptions;
-    setThreadCount(1);
 }
 
 TEST_F(UciCommands, GoReadsBothClocksWithMovesToGoFromTheMoveNumber)

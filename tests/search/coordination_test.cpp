@@ -50,7 +50,6 @@ class SearchThreads : public testing::Test {
   protected:
     void SetUp() override
     {
-        savedThreads = numberOfThreads;
         finishedEvents = 0;
         handlerCalls = 0;
         reportingThreads = 0;
@@ -70,12 +69,12 @@ class SearchThreads : public testing::Test {
         task.result = NO_MOVE;
         task.totalNodes = 0;
         task.mateMoves = 1;
+        task.threadCount = 1;
     }
     void TearDown() override
     {
         stopSearchThreads();
         waitForSearchThreads();
-        setThreadCount(savedThreads);
     }
     // True when the move is legal in the template's position.
     bool isLegalHere(Move move)
@@ -83,22 +82,28 @@ class SearchThreads : public testing::Test {
         return isMoveLegal(&templateContext.board.position, move & 0xffffu) != 0;
     }
 
-    int savedThreads;
     SearchContext templateContext;
     SearchTask task;
 };
 
 } // namespace
 
-TEST(SearchThreadCount, ClampedToOneToFour)
+TEST_F(SearchThreads, TheTasksThreadCountIsClampedToOneToFour)
 {
-    int saved = numberOfThreads;
     const int cases[][2] = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 4}, {9, 4}, {0, 1}, {-5, 1}};
     for (const auto& c : cases) {
-        setThreadCount(c[0]);
-        EXPECT_EQ(numberOfThreads, c[1]) << c[0];
+        // A started slot holds its own index; the others keep the mark.
+        for (SearchContext& slot : searchThreadContexts)
+            slot.threadIndex = -1;
+        task.threadCount = c[0];
+        startSearchThreads(&task);
+        stopSearchThreads();
+        waitForSearchThreads();
+        int started = 0;
+        for (int i = 0; i < MAX_SEARCH_THREADS; i++)
+            started += searchThreadContexts[i].threadIndex == i;
+        EXPECT_EQ(started, c[1]) << c[0];
     }
-    setThreadCount(saved);
 }
 
 TEST_F(SearchThreads, WaitingWithoutSearchReturnsAtOnce)
@@ -110,7 +115,7 @@ TEST_F(SearchThreads, WaitingWithoutSearchReturnsAtOnce)
 
 TEST_F(SearchThreads, EverySlotCopiesTheTemplateAndOnlyThreadZeroReports)
 {
-    setThreadCount(3);
+    task.threadCount = 3;
     startSearchThreads(&task);
     sleepMs(50);
     stopSearchThreads();
@@ -149,7 +154,7 @@ TEST_F(SearchThreads, NewSearchJoinsTheRunningOneBeforeReusingItsSlots)
 {
     for (int threads : {4, 2, 1, 4}) {
         SCOPED_TRACE(threads);
-        setThreadCount(threads);
+        task.threadCount = threads;
         // No stop between the searches: each start ends the previous one.
         startSearchThreads(&task);
         sleepMs(20);
@@ -169,7 +174,7 @@ TEST_F(SearchThreads, StopAtOnceStillEndsWithALegalBestMove)
     // first iteration is completed all the same.
     for (int threads : {1, 4}) {
         SCOPED_TRACE(threads);
-        setThreadCount(threads);
+        task.threadCount = threads;
         task.result = NO_MOVE;
         startSearchThreads(&task);
         stopSearchThreads();
@@ -185,7 +190,7 @@ TEST_F(SearchThreads, PonderingSearchIgnoresTheHardLimitUntilReleased)
     templateContext.ponderMode = 1;
     templateContext.targetTime = 1;
     templateContext.maximumTime = 1;
-    setThreadCount(2);
+    task.threadCount = 2;
     startSearchThreads(&task);
     sleepMs(300);
     SearchContext* main = getMainSearchContext();
@@ -215,7 +220,7 @@ TEST_F(SearchThreads, MateTaskRunsInThreadZeroAndKeepsTheResult)
     task.type = mateTask;
     task.mateMoves = 2;
     task.result = 12345;
-    setThreadCount(3);
+    task.threadCount = 3;
     startSearchThreads(&task);
     waitForSearchThreads();
     // The root search's result is left alone; the mates are listed once.
@@ -235,7 +240,7 @@ TEST_F(SearchThreads, ManyShortSearchesReleaseEveryThread)
     // Thousands of thread starts would exhaust the process if finished
     // threads were never joined.
     const int searches = perBuild(400, 100, 100, 100);
-    setThreadCount(4);
+    task.threadCount = 4;
     for (int i = 0; i < searches; i++) {
         startSearchThreads(&task);
         stopSearchThreads();

@@ -93,8 +93,7 @@ FixedDepthSearch searchToFixedDepth(const char* fen, int depth, int threads)
         setHashTableSize(&sharedHashTable, 18);
     harnessTask.newGameRequested = 1;
     // 3. The search on the real threads.
-    int savedThreads = numberOfThreads;
-    setThreadCount(threads);
+    harnessTask.threadCount = threads;
     harnessTask.type = bestMoveTask;
     harnessTask.templateContext = context;
     harnessTask.result = NO_MOVE;
@@ -110,6 +109,5 @@ FixedDepthSearch searchToFixedDepth(const char* fen, int depth, int threads)
     result.line = formatLine(main->principalVariation.moves, main->principalVariation.length);
     for (int i = 0; i < 6; i++)
         result.events[i] = eventCounts[i].load();
-    setThreadCount(savedThreads);
     return result;
 }
