@@ -24,6 +24,7 @@ cases=(
     'src/core/see.cpp|#include UNDEFINED_HEADER|includes through the macro UNDEFINED_HEADER'
     'tests/core/see_test.cpp|#include "search_testing.h"|includes "search_testing.h"'
     'tests/core/see_test.cpp|#include "search/searchcontext.h"|includes "search/searchcontext.h"'
+    'tests/core/see_test.cpp|#define UPWARD_HELPER "search_testing.h"\n#include UPWARD_HELPER|includes "search_testing.h"'
 )
 failures=0
 for entry in "${cases[@]}"; do

@@ -45,6 +45,32 @@ resolve() {
     fi
 }
 
+# The header an include line names: sets target and quoted (1 for "...",
+# 0 for <...>), reading a macro's definition in the same file. Fails for a
+# line that includes nothing, and reports a macro the file does not define.
+read_include() {
+    local file=$1 line=$2 text=$3 macro definition
+    if [[ "$text" =~ include[[:space:]]*\"([^\"]+)\" ]]; then
+        target=${BASH_REMATCH[1]}; quoted=1
+    elif [[ "$text" =~ include[[:space:]]*\<([^\>]+)\> ]]; then
+        target=${BASH_REMATCH[1]}; quoted=0
+    elif [[ "$text" =~ include[[:space:]]*([A-Za-z_][A-Za-z0-9_]*) ]]; then
+        macro=${BASH_REMATCH[1]}
+        definition=$(grep -E "^[[:space:]]*#[[:space:]]*define[[:space:]]+$macro[[:space:]]" "$file" | head -n 1)
+        if [[ "$definition" =~ \"([^\"]+)\" ]]; then
+            target=${BASH_REMATCH[1]}; quoted=1
+        elif [[ "$definition" =~ \<([^\>]+)\> ]]; then
+            target=${BASH_REMATCH[1]}; quoted=0
+        else
+            echo "$file:$line: includes through the macro $macro, which the file does not define as a header name"
+            status=1
+            return 1
+        fi
+    else
+        return 1
+    fi
+}
+
 status=0
 count=0
 while IFS= read -r file; do
@@ -60,25 +86,7 @@ while IFS= read -r file; do
     while IFS= read -r hit; do
         line=${hit%%:*}
         text=${hit#*:}
-        if [[ "$text" =~ include[[:space:]]*\"([^\"]+)\" ]]; then
-            target=${BASH_REMATCH[1]}; quoted=1
-        elif [[ "$text" =~ include[[:space:]]*\<([^\>]+)\> ]]; then
-            target=${BASH_REMATCH[1]}; quoted=0
-        elif [[ "$text" =~ include[[:space:]]*([A-Za-z_][A-Za-z0-9_]*) ]]; then
-            macro=${BASH_REMATCH[1]}
-            definition=$(grep -E "^[[:space:]]*#[[:space:]]*define[[:space:]]+$macro[[:space:]]" "$file" | head -n 1)
-            if [[ "$definition" =~ \"([^\"]+)\" ]]; then
-                target=${BASH_REMATCH[1]}; quoted=1
-            elif [[ "$definition" =~ \<([^\>]+)\> ]]; then
-                target=${BASH_REMATCH[1]}; quoted=0
-            else
-                echo "$file:$line: includes through the macro $macro, which the file does not define as a header name"
-                status=1
-                continue
-            fi
-        else
-            continue
-        fi
+        read_include "$file" "$line" "$text" || continue
         if [ $quoted -eq 1 ]; then
             path=$(resolve "$(dirname "$file")" "$target")
         else
@@ -124,11 +132,7 @@ if [ -d "$tests" ]; then
         while IFS= read -r hit; do
             line=${hit%%:*}
             text=${hit#*:}
-            if [[ "$text" =~ include[[:space:]]*[\"\<]([^\"\>]+)[\"\>] ]]; then
-                target=${BASH_REMATCH[1]}
-            else
-                continue
-            fi
+            read_include "$file" "$line" "$text" || continue
             if [[ "$target" == */* ]]; then
                 theirs=$(rank_of "${target%%/*}")
             elif [ -e "$(dirname "$file")/$target" ] || [ "$target" = "tarvendil.h" ]; then

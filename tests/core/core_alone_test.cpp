@@ -79,6 +79,8 @@ TEST(CoreAlone, PassedPawnTestAnswersRightFromTheCoreInitialisers)
         {G4, G7, 1, "level with h7: not ahead of it"},
         {B3, B1, 1, "beyond a2"},
         {E4, E5, 0, "no pawn on e4"},
+        {E5, D6, 0, "d7 stands ahead on its own file"},
+        {D7, E6, 0, "e5 stands ahead on its own file"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isPawnPassedOn(c.pawnSquare, c.square, p), c.passed) << c.note;
