@@ -37,8 +37,10 @@ run_setup() {
     if [ "$user" = self ]; then
         "$setup" "$@" >"$work/out" 2>&1
     else
-        runuser -u "$user" -- env PATH="$PATH" TARVENDIL_EXTRA_PACKAGES="${TARVENDIL_EXTRA_PACKAGES:-}" \
-            bash "$setup" "$@" >"$work/out" 2>&1
+        # Another user runs the scratch copy, from the scratch directory.
+        (cd "$work" && runuser -u "$user" -- env PATH="$PATH" \
+            TARVENDIL_EXTRA_PACKAGES="${TARVENDIL_EXTRA_PACKAGES:-}" \
+            bash "$work/setup.sh" "$@") >"$work/out" 2>&1
     fi
     status=$?
 }
@@ -74,13 +76,21 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 
 # 4. Without root and without a usable sudo: stops before apt-get with the
-#    exact command for root.
+#    exact command for root. Run as nobody on a copy of the script in the
+#    scratch directory, since the checkout may be private; skipped with a
+#    message where nobody cannot read even that (a private TMPDIR).
 if [ "$(id -u)" -eq 0 ] && command -v runuser >/dev/null 2>&1; then
-    TARVENDIL_EXTRA_PACKAGES=$absent run_setup nobody
-    [ $status -eq 1 ] || fail "unprivileged: status $status"
-    grep -q "run as root:" "$work/out" || fail "unprivileged gives no advice: $(cat "$work/out")"
-    grep -q "sudo apt-get install -y $absent\$" "$work/out" || fail "unprivileged gives no command: $(cat "$work/out")"
-    grep -q '^apt-get' "$work/calls" && fail "unprivileged called apt-get"
+    cp "$setup" "$work/setup.sh"
+    chmod 755 "$work/setup.sh"
+    if ! runuser -u nobody -- test -r "$work/setup.sh"; then
+        echo "skipped the unprivileged case: nobody cannot read $work/setup.sh"
+    else
+        TARVENDIL_EXTRA_PACKAGES=$absent run_setup nobody
+        [ $status -eq 1 ] || fail "unprivileged: status $status"
+        grep -q "run as root:" "$work/out" || fail "unprivileged gives no advice: $(cat "$work/out")"
+        grep -q "sudo apt-get install -y $absent\$" "$work/out" || fail "unprivileged gives no command: $(cat "$work/out")"
+        grep -q '^apt-get' "$work/calls" && fail "unprivileged called apt-get"
+    fi
 fi
 
 [ $failures -eq 0 ] && echo "setup script: all cases passed"
