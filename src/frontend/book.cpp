@@ -1,5 +1,7 @@
 #include "frontend/book.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -95,60 +97,100 @@ static int32_t bucketOffset(uint64_t key)
     return slotOffset((uint32_t)(key % BOOK_BUCKET_COUNT));
 }
 
-// Opens a book file for reading and writing without emptying it, creating
-// it when it does not exist; null (after a "###" message) otherwise.
-static FILE* openBookFile(const char* name)
-{
-    FILE* file = fopen(name, "r+b");
-    if (file == nullptr && errno == ENOENT)
-        file = fopen(name, "w+b");
-    if (file == nullptr)
-        printMessage("### Book file '%s' could not be created. ###\n", name);
-    return file;
-}
+// ---------------------------------------------------------------------------
+// The new book's files: temporary files beside the book files, renamed over
+// them when the build succeeded and removed otherwise, also when the program
+// exits on the way (the PGN reader ends the program on an illegal move).
+// ---------------------------------------------------------------------------
 
-// Both files open, their contents untouched; 0, or -1 with neither open.
-static int openBookFiles(BookBuilder* builder)
-{
-    builder->failed = 0;
-    builder->full = 0;
-    builder->started = 0;
-    builder->movesFile = nullptr;
-    builder->indexFile = openBookFile(BOOK_INDEX_FILE_NAME);
-    if (builder->indexFile == nullptr)
-        return -1;
-    builder->movesFile = openBookFile(BOOK_MOVES_FILE_NAME);
-    if (builder->movesFile == nullptr) {
-        fclose(builder->indexFile);
-        builder->indexFile = nullptr;
-        return -1;
-    }
-    return 0;
-}
+// The book whose temporary files an exit removes; set from createBookFiles
+// to closeBook.
+static BookBuilder* unfinishedBook;
+static bool exitRemovalRegistered;
 
-static void emptyBookFiles(BookBuilder* builder)
+static void removeUnfinishedBook()
 {
-    FILE* files[2] = {builder->indexFile, builder->movesFile};
-    for (FILE* file : files)
-        if (fflush(file) != 0 || ftruncate(fileno(file), 0) != 0)
-            builder->failed = 1;
-}
-
-// The first game of a build: the old contents give way to the empty index.
-static void startBook(BookBuilder* builder)
-{
-    if (builder->started)
+    if (unfinishedBook == nullptr)
         return;
-    emptyBookFiles(builder);
-    initialiseBookIndex(builder);
+    char* names[2] = {unfinishedBook->indexTemporaryName, unfinishedBook->movesTemporaryName};
+    for (char* name : names)
+        if (name[0] != 0)
+            unlink(name);
+}
+
+// Permission bits for the new file: those of the book file it replaces, or
+// those a new file gets under the umask when there is none. -1 when the book
+// file exists but cannot be opened for writing (a directory, a read-only
+// file), as writing it in place would fail.
+static int replacedFileMode(const char* bookName, mode_t* mode)
+{
+    int descriptor = open(bookName, O_RDWR | O_CLOEXEC);
+    if (descriptor < 0) {
+        if (errno != ENOENT)
+            return -1;
+        mode_t mask = umask(0);
+        umask(mask);
+        *mode = 0666 & ~mask;
+        return 0;
+    }
+    struct stat status;
+    int result = fstat(descriptor, &status);
+    close(descriptor);
+    if (result == 0)
+        *mode = status.st_mode & 07777;
+    return result;
+}
+
+// Creates "bookName.XXXXXX" (mkstemp: a new name, never an existing file or
+// link) with the replaced file's permission bits, open for reading and
+// writing; null (after a "###" message, the name emptied) otherwise.
+static FILE* createTemporaryFile(const char* bookName, char* name)
+{
+    mode_t mode;
+    int descriptor = -1;
+    FILE* file = nullptr;
+    snprintf(name, BOOK_TEMPORARY_NAME_SIZE, "%s.XXXXXX", bookName);
+    if (replacedFileMode(bookName, &mode) == 0)
+        descriptor = mkstemp(name);
+    if (descriptor >= 0 && fchmod(descriptor, mode) == 0)
+        file = fdopen(descriptor, "w+b");
+    if (file == nullptr) {
+        if (descriptor >= 0) {
+            close(descriptor);
+            unlink(name);
+        }
+        name[0] = 0;
+        printMessage("### Book file '%s' could not be created. ###\n", bookName);
+    }
+    return file;
 }
 
 int createBookFiles(BookBuilder* builder)
 {
-    if (openBookFiles(builder) != 0)
-        return -1;
-    emptyBookFiles(builder);
-    return 0;
+    // 1. A builder with no files, registered for removal at exit.
+    builder->failed = 0;
+    builder->full = 0;
+    builder->indexFile = nullptr;
+    builder->movesFile = nullptr;
+    builder->indexTemporaryName[0] = 0;
+    builder->movesTemporaryName[0] = 0;
+    if (!exitRemovalRegistered)
+        exitRemovalRegistered = atexit(removeUnfinishedBook) == 0;
+    unfinishedBook = builder;
+    // 2. The two files; when the second fails, the first is removed.
+    builder->indexFile = createTemporaryFile(BOOK_INDEX_FILE_NAME, builder->indexTemporaryName);
+    if (builder->indexFile != nullptr)
+        builder->movesFile = createTemporaryFile(BOOK_MOVES_FILE_NAME, builder->movesTemporaryName);
+    if (builder->movesFile != nullptr)
+        return 0;
+    if (builder->indexFile != nullptr) {
+        fclose(builder->indexFile);
+        builder->indexFile = nullptr;
+        unlink(builder->indexTemporaryName);
+        builder->indexTemporaryName[0] = 0;
+    }
+    unfinishedBook = nullptr;
+    return -1;
 }
 
 void initialiseBookIndex(BookBuilder* builder)
@@ -158,17 +200,37 @@ void initialiseBookIndex(BookBuilder* builder)
         writeBookIndexRecord(builder, slotOffset(slot), &empty);
     builder->nextIndexSlot = BOOK_BUCKET_COUNT;
     builder->moveRecordCount = 0;
-    builder->started = 1;
 }
 
 int closeBook(BookBuilder* builder)
 {
+    // 1. Both files written out to the disk and closed.
     FILE* files[2] = {builder->indexFile, builder->movesFile};
-    for (FILE* file : files)
-        if (file != nullptr && (ferror(file) != 0 || fclose(file) != 0))
+    for (FILE* file : files) {
+        if (file == nullptr)
+            continue;
+        if (ferror(file) != 0 || fflush(file) != 0 || fsync(fileno(file)) != 0)
             builder->failed = 1;
+        if (fclose(file) != 0)
+            builder->failed = 1;
+    }
     builder->indexFile = nullptr;
     builder->movesFile = nullptr;
+    // 2. The new files replace the book files, or are removed.
+    const char* bookNames[2] = {BOOK_INDEX_FILE_NAME, BOOK_MOVES_FILE_NAME};
+    char* names[2] = {builder->indexTemporaryName, builder->movesTemporaryName};
+    for (int i = 0; i < 2; i++) {
+        if (names[i][0] == 0)
+            continue;
+        if (builder->failed || rename(names[i], bookNames[i]) != 0) {
+            builder->failed = 1;
+            unlink(names[i]);
+        }
+        names[i][0] = 0;
+    }
+    if (unfinishedBook == builder)
+        unfinishedBook = nullptr;
+    // 3. A failure on the way is reported.
     if (builder->failed) {
         printMessage("### Book files '%s' and '%s' could not be written. ###\n",
                      BOOK_INDEX_FILE_NAME, BOOK_MOVES_FILE_NAME);
@@ -329,7 +391,6 @@ void addGameToBook(BookBuilder* builder, const GameRecord* game, int maxPlies)
         return;
     }
     // The first maxPlies moves of the main line; variations are ignored.
-    startBook(builder);
     int ply = 0;
     for (const MoveNode* node = game->firstNode; node != nullptr && ply < maxPlies;
          node = node->nextNode, ply++)
@@ -381,16 +442,16 @@ int buildBook(BookBuilder* builder, const char* path, int maxPlies)
         printMessage("### Book source file '%s' could not be opened. ###\n", path);
         return -1;
     }
-    // The two files, opened without emptying them.
-    if (openBookFiles(builder) != 0) {
+    // The new book's files with the empty index; the book files are left
+    // as they are until the end.
+    if (createBookFiles(builder) != 0) {
         closePgnFile(&file);
         return -1;
     }
-    // The games; the first one added starts the book.
+    initialiseBookIndex(builder);
+    // The games; then the new files replace the book files, or a failure
+    // on the way is reported and they are removed.
     addIndexedGamesToBook(builder, &file, path, maxPlies);
     closePgnFile(&file);
-    // A book without games is the empty index all the same; then the
-    // files are closed, and a failure on the way is reported.
-    startBook(builder);
     return closeBook(builder);
 }

@@ -41,30 +41,37 @@ struct BookMoveRecord {
     int32_t nextMoveOffset; // next move record of the same position, -1 at the end
 };
 
+// The new book is written to two temporary files beside the book files,
+// "book-index.bin.XXXXXX" and "book-moves.bin.XXXXXX", which replace the
+// book files only when the whole build succeeded.
+constexpr int BOOK_TEMPORARY_NAME_SIZE = 32;
+
 struct BookBuilder {
-    FILE* indexFile;
+    FILE* indexFile; // the temporary files, open for reading and writing
     FILE* movesFile;
+    char indexTemporaryName[BOOK_TEMPORARY_NAME_SIZE]; // empty when none exists
+    char movesTemporaryName[BOOK_TEMPORARY_NAME_SIZE];
     uint32_t nextIndexSlot;   // next free overflow slot (10007 after initialisation)
     uint32_t moveRecordCount; // move records written so far
     uint8_t failed;           // a read or write of a book file went wrong
     uint8_t full;             // an offset would leave the signed 32-bit range
-    uint8_t started;          // the files were emptied and the empty index written
 };
 
 extern BookBuilder bookBuilder;
 
-// Creates both book files empty, open for reading and writing; 0 on
-// success, -1 (after a "###" message, with no file left open) otherwise.
+// Creates the new book's two temporary files, empty, leaving the book
+// files as they are; 0 on success, -1 (after a "###" message, with no file
+// left open and no temporary file left behind) otherwise. A book file that
+// exists but could not be written in place counts as one that cannot be
+// created. Until closeBook, which every created book must reach, a program
+// exit removes the temporary files.
 int createBookFiles(BookBuilder* builder);
-// Writes the 10007 empty buckets {0, -1, -1}; no move records yet. The
-// book is then started: games are added to these files as they are.
+// Writes the 10007 empty buckets {0, -1, -1}; no move records yet.
 void initialiseBookIndex(BookBuilder* builder);
 // Adds every game of the PGN file, at most maxPlies main-line moves of each.
 // 0, or -1 (after a "###" message) when the file cannot be opened.
 int addPgnFileToBook(BookBuilder* builder, const char* path, int maxPlies);
-// Adds one decided or drawn game; others are skipped with a message. The
-// first game added to a book not yet started empties its files and writes
-// the empty index.
+// Adds one decided or drawn game; others are skipped with a message.
 void addGameToBook(BookBuilder* builder, const GameRecord* game, int maxPlies);
 // Counts one game in which move was played in the position before.
 void updateBookMove(BookBuilder* builder, const Position* before, Move move, int result);
@@ -82,14 +89,17 @@ void readBookIndexRecord(BookBuilder* builder, int32_t offset, BookIndexRecord* 
 void writeBookIndexRecord(BookBuilder* builder, int32_t offset, const BookIndexRecord* record);
 void readBookMoveRecord(BookBuilder* builder, int32_t offset, BookMoveRecord* record);
 void writeBookMoveRecord(BookBuilder* builder, int32_t offset, const BookMoveRecord* record);
-// The whole "-b" step: opens and indexes the source, opens both book files
-// without emptying them, adds the games and closes the book. The files are
-// emptied only when the first game goes in (or at the end, for a book
-// without games), so a run that fails before that (a source that cannot be
-// read, a file that cannot be opened, an illegal move that halts the
-// program) leaves an existing book byte for byte as it was. 0, or -1 after a
-// "###" message.
+// The whole "-b" step: opens and indexes the source, creates the new book's
+// files, adds the games and closes the book. A book without games is the
+// empty index and an empty moves file. A run that fails (a source that
+// cannot be read, a file that cannot be created or written, an illegal move
+// that halts the program) leaves the book files byte for byte as they were,
+// or absent when they were. 0, or -1 after a "###" message.
 int buildBook(BookBuilder* builder, const char* path, int maxPlies);
-// Closes both files; 0, or -1 (after a "###" message) when a read or write
-// failed on the way or a file could not be closed.
+// Closes both files; when every read and write succeeded, the new files
+// replace the book files (each rename atomic, the index first), otherwise
+// they are removed. A replaced book file keeps its permission bits; a new
+// one gets those of a file created under the umask. 0, or -1 (after a
+// "###" message) when a read or write failed on the way, a file could not
+// be closed or a book file could not be replaced.
 int closeBook(BookBuilder* builder);

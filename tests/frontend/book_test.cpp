@@ -248,6 +248,57 @@ TEST(BookFileCreation, FailsWithAMessageWhenAFileCannotBeCreated)
     }
 }
 
+// The new book goes to "book-index.bin.XXXXXX" and "book-moves.bin.XXXXXX"
+// beside an old book, which stays as it was until closeBook: a build that
+// read or wrote a file in vain removes the new files and keeps the old book;
+// a sound one replaces it.
+TEST(BookFileReplacement, TheOldBookStaysUntilASoundBuildCloses)
+{
+    struct Case {
+        bool failed;
+        int status;
+        size_t indexSize;
+    };
+    const Case cases[] = {{true, -1, 5}, {false, 0, 160112}};
+    for (const Case& c : cases) {
+        std::string directory = makeScratchDirectory();
+        std::string index = directory + "/" + BOOK_INDEX_FILE_NAME;
+        std::string moves = directory + "/" + BOOK_MOVES_FILE_NAME;
+        writeWholeFile(index, "index");
+        writeWholeFile(moves, "moves");
+        BookBuilder builder;
+        CapturedOutput out;
+        int status = 1;
+        setProtocolMode(false);
+        runInDirectory(directory, [&] {
+            ASSERT_EQ(createBookFiles(&builder), 0) << c.failed;
+            initialiseBookIndex(&builder);
+            ASSERT_EQ(fflush(builder.indexFile), 0);
+            EXPECT_EQ(std::string(builder.indexTemporaryName).rfind("book-index.bin.", 0), 0u)
+                << builder.indexTemporaryName;
+            EXPECT_EQ(std::string(builder.movesTemporaryName).rfind("book-moves.bin.", 0), 0u)
+                << builder.movesTemporaryName;
+            EXPECT_EQ(readWholeFile(builder.indexTemporaryName).size(), 160112u);
+            EXPECT_EQ(readWholeFile(index), "index");
+            EXPECT_EQ(readWholeFile(moves), "moves");
+            std::string temporaries[2] = {builder.indexTemporaryName, builder.movesTemporaryName};
+            builder.failed = c.failed; // as a read or write that went wrong sets it
+            out = captureOutput([&] { status = closeBook(&builder); });
+            for (const std::string& name : temporaries)
+                EXPECT_FALSE(fileExists(name)) << name;
+        });
+        setProtocolMode(true);
+        EXPECT_EQ(status, c.status) << c.failed;
+        EXPECT_EQ(out.standardOutput,
+                  c.failed ? "### Book files 'book-index.bin' and 'book-moves.bin' could not be "
+                             "written. ###\n"
+                           : "");
+        EXPECT_EQ(readWholeFile(index).size(), c.indexSize) << c.failed;
+        EXPECT_EQ(readWholeFile(moves), c.failed ? "moves" : "") << c.failed;
+        removeScratchDirectory(directory);
+    }
+}
+
 // A game marked as set up is skipped even without a FEN tag (the reader
 // then starts it from the standard position and empties its SetUp value);
 // so is one with a FEN tag but no SetUp. A SetUp value other than "1" is not.

@@ -6,7 +6,9 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -317,6 +319,121 @@ TEST_F(OfflineRun, BookBuilderKeepsTheOldBookWhenItFailsBeforeTheFirstGame)
     EXPECT_NE(skipped.standardOutput.find("Skipping book game A-B.\n"), std::string::npos);
     EXPECT_EQ(file(BOOK_INDEX_FILE_NAME).size(), 160112u);
     EXPECT_EQ(file(BOOK_MOVES_FILE_NAME), "");
+}
+
+namespace {
+
+const char* const BOOK_GAME = "[White \"a\"]\n[Black \"b\"]\n[Result \"1-0\"]\n\n"
+                              "1. e4 e5 2. Nf3 Nc6 1-0\n\n";
+// A second game with an illegal move: the reader halts the program there.
+const char* const ILLEGAL_GAME = "[White \"c\"]\n[Black \"d\"]\n[Result \"0-1\"]\n\n"
+                                 "1. d4 d5 2. Ke3 0-1\n";
+
+// The names in the directory, sorted.
+std::set<std::string> directoryEntries(const std::string& directory)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+mode_t permissionsOf(const std::string& path)
+{
+    struct stat status;
+    EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+} // namespace
+
+// A game that halts the program after another game already went into the
+// new book: the old book stays byte for byte and the new book's files are
+// gone.
+TEST_F(OfflineRun, BookBuilderKeepsTheOldBookWhenALaterGameFails)
+{
+    writeWholeFile(directory + "/empty.pgn", "");
+    writeWholeFile(directory + "/games.pgn", BOOK_GAME);
+    writeWholeFile(directory + "/later.pgn",
+                   std::string("[White \"e\"]\n[Black \"f\"]\n[Result \"1-0\"]\n\n"
+                               "1. e4 c5 1-0\n\n") +
+                       ILLEGAL_GAME);
+    ASSERT_EQ(run({"-t", "empty.pgn", "-b", "games.pgn"}).exitStatus, 0);
+    const std::string oldIndex = file(BOOK_INDEX_FILE_NAME);
+    const std::string oldMoves = file(BOOK_MOVES_FILE_NAME);
+    ASSERT_EQ(oldMoves.size(), 4u * 16);
+    std::set<std::string> before = directoryEntries(directory);
+
+    ProgramRun halted = run({"-t", "empty.pgn", "-b", "later.pgn"});
+    EXPECT_EQ(halted.exitStatus, 255);
+    EXPECT_NE(halted.standardOutput.find("Processing book game #1.\n### Illegal move: Ke3"),
+              std::string::npos)
+        << halted.standardOutput;
+    // Compared whole, shown by size: the index alone is 160112 bytes.
+    std::string index = file(BOOK_INDEX_FILE_NAME), moves = file(BOOK_MOVES_FILE_NAME);
+    EXPECT_TRUE(index == oldIndex) << index.size() << " bytes";
+    EXPECT_TRUE(moves == oldMoves) << moves.size() << " bytes";
+    EXPECT_EQ(directoryEntries(directory), before);
+}
+
+// Failed runs in a directory without a book: no book file and no temporary
+// file appears, whether the program halts in the second game or in the
+// first, or the moves file cannot be created after the index file was.
+TEST_F(OfflineRun, BookBuilderLeavesNoBookWhenItFailsWithoutOne)
+{
+    struct Case {
+        const char* name;
+        std::string games;
+        bool movesFileTaken; // a directory stands where the moves file goes
+        const char* output;
+    };
+    const Case cases[] = {
+        {"second game", std::string(BOOK_GAME) + ILLEGAL_GAME, false, "### Illegal move: Ke3"},
+        {"first game", ILLEGAL_GAME, false, "### Illegal move: Ke3"},
+        {"moves file", BOOK_GAME, true,
+         "### Book file 'book-moves.bin' could not be created. ###\n"},
+    };
+    writeWholeFile(directory + "/empty.pgn", "");
+    for (const Case& c : cases) {
+        writeWholeFile(directory + "/games.pgn", c.games);
+        std::string moves = directory + "/" + BOOK_MOVES_FILE_NAME;
+        if (c.movesFileTaken) {
+            ASSERT_EQ(mkdir(moves.c_str(), 0755), 0) << c.name;
+        }
+        std::set<std::string> before = directoryEntries(directory);
+        before.insert(LOG_FILE_NAME);
+        ProgramRun failed = run({"-t", "empty.pgn", "-b", "games.pgn"});
+        EXPECT_EQ(failed.exitStatus, 255) << c.name;
+        EXPECT_NE(failed.standardOutput.find(c.output), std::string::npos)
+            << c.name << failed.standardOutput;
+        EXPECT_FALSE(fileExists(directory + "/" + BOOK_INDEX_FILE_NAME)) << c.name;
+        EXPECT_EQ(directoryEntries(directory), before) << c.name;
+        if (c.movesFileTaken) {
+            ASSERT_EQ(rmdir(moves.c_str()), 0) << c.name;
+        }
+    }
+}
+
+// A new book gets the permissions of a file created under the umask; a
+// rebuilt one keeps those of the files it replaces.
+TEST_F(OfflineRun, BookBuilderKeepsThePermissionsOfTheBookItReplaces)
+{
+    writeWholeFile(directory + "/empty.pgn", "");
+    writeWholeFile(directory + "/games.pgn", BOOK_GAME);
+    mode_t mask = umask(0);
+    umask(mask);
+    ASSERT_EQ(run({"-t", "empty.pgn", "-b", "games.pgn"}).exitStatus, 0);
+    EXPECT_EQ(permissionsOf(directory + "/" + BOOK_INDEX_FILE_NAME), 0666 & ~mask);
+    EXPECT_EQ(permissionsOf(directory + "/" + BOOK_MOVES_FILE_NAME), 0666 & ~mask);
+
+    ASSERT_EQ(chmod((directory + "/" + BOOK_INDEX_FILE_NAME).c_str(), 0640), 0);
+    ASSERT_EQ(chmod((directory + "/" + BOOK_MOVES_FILE_NAME).c_str(), 0604), 0);
+    writeWholeFile(directory + "/games.pgn", std::string(BOOK_GAME) + BOOK_GAME);
+    ASSERT_EQ(run({"-t", "empty.pgn", "-b", "games.pgn"}).exitStatus, 0);
+    BookReader book{file(BOOK_INDEX_FILE_NAME), file(BOOK_MOVES_FILE_NAME)};
+    EXPECT_EQ(book.counters(keyAfter({}), parseMoveName("e2e4")), std::make_pair(2, 2));
+    EXPECT_EQ(permissionsOf(directory + "/" + BOOK_INDEX_FILE_NAME), 0640u);
+    EXPECT_EQ(permissionsOf(directory + "/" + BOOK_MOVES_FILE_NAME), 0604u);
 }
 
 // The project's own suite: every position is solved.
