@@ -45,6 +45,36 @@ static char* copyText(const char* text, size_t length)
     return copy;
 }
 
+// Characters that end a move token glued to what follows it: the end of a
+// variation, a ";" or brace comment, a variation, a NAG.
+constexpr const char* MOVE_TOKEN_ENDS = ");{($";
+
+// How a line of move text ended, for the lines that enclose it and the game.
+struct LineEnd {
+    bool stopped;         // an illegal move ended the move text (protocol mode)
+    bool result;          // the main line ended at its result token
+    bool unclosedComment; // a brace comment ran to the end of the text
+};
+
+// What the reader of a game tells about its move text beyond the tree.
+struct MoveTextNotes {
+    bool unclosedComment;
+    char passedOver[48]; // the start of text after the result, empty when none
+};
+
+// Where a line hangs in the tree: its variation depth (0 = main line) and,
+// for a variation, its place among the alternatives to the move it replaces
+// (1 = the first).
+struct LinePlace {
+    int depth;
+    int alternative;
+};
+
+static int parseGameText(const char* text, GameRecord* record, MoveTextNotes* notes);
+static MoveNode* parseLine(const char* text, size_t* cursor, const Position* start, LinePlace place,
+                           LineEnd* end);
+static const char* skipCommentsAndBlanks(const char* text, bool* unclosed);
+
 // ---------------------------------------------------------------------------
 // The file and its game index
 // ---------------------------------------------------------------------------
@@ -118,11 +148,59 @@ static void recordGameStart(PgnFile* file, int64_t offset)
 
 // Scanner states: 0 inside a line, 1 at the start of a line, 2 after a blank
 // line (or at the start of the file), 3 and above inside a brace comment
-// (3 + nesting level - 1), and two states for the rest of a line that is
-// ignored (a ";" comment or a "%" escape line) until its newline, which leads
-// to state 1 or, for a whole line ignored after a blank line, to state 2.
+// (3 + nesting level - 1). The negative states refine "inside a line":
+// - the rest of a line that is ignored (a ";" comment or a "%" escape line)
+//   until its newline, which leads to state 1 or, for a whole line ignored
+//   after a blank line, to state 2;
+// - a tag's brackets and its quoted value, where braces, ";" and "%" are
+//   text; a tag opens at the start of a line or after another tag;
+// - the place after a blank inside a line, where a result token may start;
+//   the part of a result token read so far; a whole result token with only
+//   blanks after it; and the start of the line after it, where a "[" begins
+//   the next game even without a blank line between (files joined by cat).
 constexpr int SCAN_IGNORED_TO_LINE_START = -1;
 constexpr int SCAN_IGNORED_TO_BLANK_LINE = -2;
+constexpr int SCAN_TAG = -3;
+constexpr int SCAN_TAG_VALUE = -4;
+constexpr int SCAN_AFTER_TAG = -5;
+constexpr int SCAN_TOKEN_START = -6;
+constexpr int SCAN_AFTER_RESULT = -7;
+constexpr int SCAN_LINE_AFTER_RESULT = -8;
+// State SCAN_RESULT_PART - (8 t + k): the first k characters of result token
+// t have been read (a result token has at most 7 characters).
+constexpr int SCAN_RESULT_PART = -10;
+constexpr int RESULT_TOKEN_COUNT = (int)(sizeof PGN_RESULT_TOKENS / sizeof PGN_RESULT_TOKENS[0]);
+
+static bool isResultPartState(int state)
+{
+    return state < SCAN_RESULT_PART && state > SCAN_RESULT_PART - 8 * RESULT_TOKEN_COUNT;
+}
+
+static bool isWholeResultState(int state)
+{
+    if (!isResultPartState(state))
+        return false;
+    int part = SCAN_RESULT_PART - state;
+    return strlen(PGN_RESULT_TOKENS[part / 8]) == (size_t)(part % 8);
+}
+
+// The state after byte c extends the part of a result token read so far
+// (nothing at a token start, state 0); 0 when it is no longer part of one.
+static int extendResultPart(int state, char c)
+{
+    const char* read = "";
+    size_t length = 0;
+    if (isResultPartState(state)) {
+        read = PGN_RESULT_TOKENS[(SCAN_RESULT_PART - state) / 8];
+        length = (size_t)((SCAN_RESULT_PART - state) % 8);
+    }
+    for (int token = 0; token < RESULT_TOKEN_COUNT; token++) {
+        const char* result = PGN_RESULT_TOKENS[token];
+        if (strlen(result) > length && strncmp(result, read, length) == 0 && result[length] == c)
+            return SCAN_RESULT_PART - (8 * token + (int)length + 1);
+    }
+    return 0;
+}
 
 int scanPgnChunk(PgnFile* file, int state, const char* bytes, size_t n, int64_t chunkOffset)
 {
@@ -130,44 +208,86 @@ int scanPgnChunk(PgnFile* file, int state, const char* bytes, size_t n, int64_t 
     constexpr int deepest = 1 << 30; // nesting is not counted beyond this
     for (size_t i = 0; i < n; i++) {
         char c = bytes[i];
-        if (state < 0) {
+        if (state == SCAN_IGNORED_TO_LINE_START || state == SCAN_IGNORED_TO_BLANK_LINE) {
             if (c == '\n')
                 state = state == SCAN_IGNORED_TO_BLANK_LINE ? 2 : 1;
             continue;
         }
-        // Blanks and tabs leave a line blank.
-        if (c == '\r' || c == ' ' || c == '\t')
-            continue;
-        if (c == '\n') {
-            if (state < 2)
-                state++;
+        // 1. A tag runs to its "]" outside the quoted value; a line break
+        //    ends it all the same, so an unclosed value hides nothing.
+        if (state == SCAN_TAG || state == SCAN_TAG_VALUE) {
+            if (c == '\n')
+                state = 1;
+            else if (c == '"')
+                state = state == SCAN_TAG ? SCAN_TAG_VALUE : SCAN_TAG;
+            else if (c == ']' && state == SCAN_TAG)
+                state = SCAN_AFTER_TAG;
             continue;
         }
-        // A "%" in the first column escapes its line; a ";" outside a brace
-        // comment comments out the rest of the line. A line ignored whole
-        // keeps the state it began in, so it parts neither tags from moves
-        // nor one game from the next.
-        if ((c == '%' && (state == 1 || state == 2)) || (c == ';' && state < inComment)) {
+        // 2. Inside a comment at the first level every byte but the braces
+        //    is comment text; an ordinary byte at a deeper level (braces do
+        //    not nest in PGN) ends the comment state, so a stray "{" inside a
+        //    comment cannot hide the games that follow.
+        if (state >= inComment) {
+            if (c == '{')
+                state = state < deepest ? state + 1 : state;
+            else if (c == '}')
+                state = state > inComment ? state - 1 : 0;
+            else if (state > inComment && c != '\r' && c != ' ' && c != '\t' && c != '\n')
+                state = 0;
+            continue;
+        }
+        bool lineStart = state == 1 || state == 2 || state == SCAN_LINE_AFTER_RESULT;
+        // 3. Blanks and tabs leave a line blank and end a token; a whole
+        //    result token stays one when a blank follows it.
+        if (c == '\r' || c == ' ' || c == '\t') {
+            if (isWholeResultState(state))
+                state = SCAN_AFTER_RESULT;
+            else if (state == 0 || isResultPartState(state))
+                state = SCAN_TOKEN_START;
+            continue;
+        }
+        // 4. A line break: after a line start the line was blank; after a
+        //    result token the next line may start the next game.
+        if (c == '\n') {
+            if (lineStart)
+                state = 2;
+            else if (state == SCAN_AFTER_RESULT || isWholeResultState(state))
+                state = SCAN_LINE_AFTER_RESULT;
+            else
+                state = 1;
+            continue;
+        }
+        // 5. A "%" in the first column escapes its line; a ";" comments out
+        //    the rest of the line. A line ignored whole keeps the state it
+        //    began in, so it parts neither tags from moves nor one game from
+        //    the next.
+        if ((c == '%' && lineStart) || c == ';') {
             state = state == 2 ? SCAN_IGNORED_TO_BLANK_LINE : SCAN_IGNORED_TO_LINE_START;
             continue;
         }
         if (c == '{') {
-            state = state < inComment ? inComment : (state < deepest ? state + 1 : state);
+            state = inComment;
             continue;
         }
         if (c == '}') {
-            state = state > inComment ? state - 1 : 0;
+            state = 0;
             continue;
         }
-        // "[" after a blank line starts a game. Inside a comment at the first
-        // level every other byte is comment text; an ordinary byte at a deeper
-        // level (braces do not nest in PGN) ends the comment state, so a stray
-        // "{" inside a comment cannot hide the games that follow.
-        if (state == inComment)
+        // 6. "[" after a blank line, or at the start of the line after a
+        //    result token, starts a game; at a line start or after another
+        //    tag it opens a tag.
+        if (c == '[') {
+            if (state == 2 || state == SCAN_LINE_AFTER_RESULT)
+                recordGameStart(file, chunkOffset + (int64_t)i);
+            state = lineStart || state == SCAN_AFTER_TAG ? SCAN_TAG : 0;
             continue;
-        if (c == '[' && state == 2)
-            recordGameStart(file, chunkOffset + (int64_t)i);
-        state = 0;
+        }
+        // 7. Any other byte: part of a result token where one may start or
+        //    has started, else an ordinary byte of the line.
+        bool tokenStart = lineStart || state == SCAN_TOKEN_START || state == SCAN_AFTER_RESULT;
+        state = tokenStart || isResultPartState(state) ? extendResultPart(tokenStart ? 0 : state, c)
+                                                       : 0;
     }
     return state;
 }
@@ -212,12 +332,21 @@ GameRecord* readGameFromText(const char* text, int64_t gameNumber)
         return nullptr;
     memset(record, 0, sizeof *record);
     resetGameRecord(record);
-    if (parseGame(text, record) != 0) {
+    MoveTextNotes notes;
+    if (parseGameText(text, record, &notes) != 0) {
         logLine("### PGN game %lld: no searchable position in its FEN tag \"%s\" ###\n",
                 (long long)gameNumber, record->tagValues[fenTag]);
         deleteGameRecord(record);
         return nullptr;
     }
+    if (notes.unclosedComment)
+        logLine("### PGN game %lld: a comment opened with \"{\" is never closed; all text after "
+                "it is read as that comment ###\n",
+                (long long)gameNumber);
+    if (notes.passedOver[0] != 0)
+        logLine("### PGN game %lld: text after its result is passed over (a game needs its "
+                "tags): \"%s\" ###\n",
+                (long long)gameNumber, notes.passedOver);
     return record;
 }
 
@@ -225,26 +354,62 @@ GameRecord* readGameFromText(const char* text, int64_t gameNumber)
 // Tags and the game
 // ---------------------------------------------------------------------------
 
+// The end of the tag section: the run of lines from the start of the text
+// that begin, blanks aside, with "[" (or are "%" escape lines or ";"
+// comments among the tags). Points at the first other line, or the end.
+static const char* findTagSectionEnd(const char* text)
+{
+    const char* line = text;
+    for (;;) {
+        const char* first = line + strspn(line, " \t\r");
+        if (*first != '[' && *first != '%' && *first != ';')
+            return line;
+        const char* lineEnd = strchr(first, '\n');
+        if (lineEnd == nullptr)
+            return first + strlen(first);
+        line = lineEnd + 1;
+    }
+}
+
+// The first occurrence of c in [from, end), or null.
+static const char* findBefore(const char* from, const char* end, char c)
+{
+    return from < end ? (const char*)memchr(from, c, (size_t)(end - from)) : nullptr;
+}
+
 void readTag(const char* text, const char* name, char* value)
 {
     value[0] = 0;
-    // The first "[" directly followed by the name.
+    // 1. Only the tag section holds tags: a tag-like text in a comment or
+    //    the move text is none.
+    const char* end = findTagSectionEnd(text);
+    // 2. The first "[" followed, blanks aside, by the name.
     size_t nameLength = strlen(name);
-    const char* at = strchr(text, '[');
-    while (at != nullptr && strncmp(at + 1, name, nameLength) != 0)
-        at = strchr(at + 1, '[');
-    if (at == nullptr)
+    const char* at = findBefore(text, end, '[');
+    const char* afterName = nullptr;
+    for (; at != nullptr; at = findBefore(at + 1, end, '[')) {
+        const char* word = at + 1 + strspn(at + 1, " \t");
+        if (word + nameLength <= end && strncmp(word, name, nameLength) == 0) {
+            afterName = word + nameLength;
+            break;
+        }
+    }
+    if (afterName == nullptr)
         return;
-    // The opening quote, then the first quote directly followed by "]".
-    const char* open = strchr(at + 1 + nameLength, '"');
+    // 3. The opening quote, then the first quote followed, blanks aside, by "]".
+    const char* open = findBefore(afterName, end, '"');
     if (open == nullptr)
         return;
-    const char* close = strchr(open + 1, '"');
-    while (close != nullptr && close[1] != ']')
-        close = strchr(close + 1, '"');
+    const char* close = findBefore(open + 1, end, '"');
+    while (close != nullptr) {
+        const char* next = close + 1 + strspn(close + 1, " \t");
+        if (next < end && *next == ']')
+            break;
+        close = findBefore(close + 1, end, '"');
+    }
     if (close == nullptr)
         return;
-    // The characters between, cut to 255.
+    // 4. The characters between, cut to 255.
     size_t length = (size_t)(close - open - 1);
     if (length > PGN_TAG_SIZE - 1)
         length = PGN_TAG_SIZE - 1;
@@ -271,28 +436,22 @@ static void completeFenCounters(char* fen)
     strcpy(fen + length, counters);
 }
 
-// The first blank line of the text: a line break followed by a line of
-// nothing but blanks, tabs and carriage returns; null when there is none.
-static const char* findBlankLine(const char* text)
-{
-    for (const char* lineEnd = strchr(text, '\n'); lineEnd != nullptr;
-         lineEnd = strchr(lineEnd + 1, '\n')) {
-        const char* next = lineEnd + 1 + strspn(lineEnd + 1, " \t\r");
-        if (*next == '\n')
-            return lineEnd;
-    }
-    return nullptr;
-}
-
 int parseGame(const char* text, GameRecord* record)
 {
-    // 1. The value of every known tag, empty when the text lacks it.
+    MoveTextNotes notes;
+    return parseGameText(text, record, &notes);
+}
+
+static int parseGameText(const char* text, GameRecord* record, MoveTextNotes* notes)
+{
+    // 1. The value of every known tag, empty when the tag section lacks it.
     for (int i = 0; i < PGN_TAG_COUNT; i++)
         readTag(text, pgnTagNames[i], record->tagValues[i]);
     // 2. No move text and no move node yet.
     record->moveText = nullptr;
     record->firstNode = nullptr;
     record->lastNode = nullptr;
+    *notes = MoveTextNotes{};
     // 3. The start position: a non-empty FEN tag, else the standard start.
     //    SetUp follows, so the record names the position it was read from;
     //    a FEN tag without its move counters keeps them once completed, so
@@ -315,14 +474,38 @@ int parseGame(const char* text, GameRecord* record)
         setContextFromFen(context, START_POSITION_FEN);
         setUp[0] = 0;
     }
-    // 4. The move text starts at the first blank line (blanks, tabs and
-    //    carriage returns aside); without one there are no moves.
-    const char* start = findBlankLine(text);
-    // 5. A trimmed copy of it, parsed from the start position.
-    if (start != nullptr) {
-        record->moveText = copyText(start, strlen(start));
+    // 4. The move text is what follows the tag section, with or without a
+    //    blank line between; a game of tags alone has none.
+    const char* moves = findTagSectionEnd(text);
+    record->moveText = copyText(moves, strlen(moves));
+    trimWhitespace(record->moveText);
+    if (record->moveText[0] == 0) {
+        free(record->moveText);
+        record->moveText = nullptr;
+        free(context);
+        return 0;
+    }
+    // 5. The main line from the start position. Its result token ends the
+    //    game's move text: what follows it (another game without tags) is
+    //    not read as moves of this one, and is named when it is more than
+    //    comments and blanks.
+    size_t cursor = 0;
+    LineEnd end = {};
+    record->firstNode =
+        parseLine(record->moveText, &cursor, &context->board.position, LinePlace{0, 0}, &end);
+    notes->unclosedComment = end.unclosedComment;
+    if (end.result) {
+        const char* rest = record->moveText + cursor;
+        rest = skipCommentsAndBlanks(rest, &notes->unclosedComment);
+        if (*rest != 0) {
+            size_t length = strcspn(rest, "\r\n");
+            if (length > sizeof notes->passedOver - 1)
+                length = sizeof notes->passedOver - 1;
+            memcpy(notes->passedOver, rest, length);
+            notes->passedOver[length] = 0;
+        }
+        record->moveText[cursor] = 0;
         trimWhitespace(record->moveText);
-        record->firstNode = parseMainLine(record->moveText, &context->board.position);
     }
     free(context);
     return 0;
@@ -407,14 +590,6 @@ static void appendNag(MoveNode* node, NagText* nag, const char* dollar)
     node->nagText[nag->length] = 0;
 }
 
-// Where a line hangs in the tree: its variation depth (0 = main line) and,
-// for a variation, its place among the alternatives to the move it replaces
-// (1 = the first).
-struct LinePlace {
-    int depth;
-    int alternative;
-};
-
 // The place of a variation that opens after the current move of a line. One
 // opened right after the first move of a variation is a further alternative
 // to the same move (the writer nests alternatives so), at the same depth;
@@ -432,11 +607,51 @@ static LinePlace placeVariation(LinePlace line, const MoveNode* current, const M
     return place;
 }
 
-// One line of move text at its place in the tree. *stopped is set when an
-// illegal move ended the move text (protocol mode); every enclosing line then
-// ends too.
+// The length of the result token ("1-0", "0-1", "1/2-1/2", "*") that
+// starts at text[at] as a token of its own, 0 when none does: it follows the
+// start of the text, a blank, ")" or "}", and is followed by the end, a
+// blank, or a comment.
+static size_t resultTokenLength(const char* text, size_t at)
+{
+    if (at > 0 && !isWhitespace(text[at - 1]) && text[at - 1] != ')' && text[at - 1] != '}')
+        return 0;
+    for (const char* result : PGN_RESULT_TOKENS) {
+        size_t length = strlen(result);
+        if (strncmp(text + at, result, length) == 0 &&
+            (text[at + length] == 0 || isWhitespace(text[at + length]) ||
+             strchr("{;", text[at + length]) != nullptr))
+            return length;
+    }
+    return 0;
+}
+
+// The text from `text` on past blanks, brace comments, ";" comments and "%"
+// escape lines; *unclosed is set when a brace comment runs to the end.
+static const char* skipCommentsAndBlanks(const char* text, bool* unclosed)
+{
+    for (;;) {
+        text += strspn(text, " \t\r\n");
+        if (*text == '{') {
+            const char* close = strchr(text, '}');
+            if (close == nullptr) {
+                *unclosed = true;
+                return text + strlen(text);
+            }
+            text = close + 1;
+        } else if (*text == ';' || *text == '%') {
+            text += strcspn(text, "\n");
+        } else {
+            return text;
+        }
+    }
+}
+
+// One line of move text at its place in the tree. end->stopped is set when
+// an illegal move ended the move text (protocol mode); every enclosing line
+// then ends too. On the main line a result token ends the move text
+// (end->result, the cursor just past the token); in a variation it is skipped.
 static MoveNode* parseLine(const char* text, size_t* cursor, const Position* start, LinePlace place,
-                           bool* stopped)
+                           LineEnd* end)
 {
     // 1. A private context on the start position; no node yet.
     SearchContext* context = (SearchContext*)allocateOrDie(sizeof(SearchContext));
@@ -452,9 +667,19 @@ static MoveNode* parseLine(const char* text, size_t* cursor, const Position* sta
         if (c == 0)
             break;
         (*cursor)++;
-        // 3. Blanks, move numbers, dots and results are skipped, and so are
-        //    a "%" escape line and a ";" comment, each to the end of its line
-        //    (a ";" comment is not kept: the writer writes brace comments only).
+        // 3. A result token ends the main line; in a variation it is skipped.
+        size_t resultLength = resultTokenLength(text, *cursor - 1);
+        if (resultLength > 0) {
+            *cursor += resultLength - 1;
+            if (place.depth == 0) {
+                end->result = true;
+                break;
+            }
+            continue;
+        }
+        // 4. Blanks, move numbers and dots are skipped, and so are a "%"
+        //    escape line and a ";" comment, each to the end of its line (a
+        //    ";" comment is not kept: the writer writes brace comments only).
         if (isWhitespace(c) || (c >= '0' && c <= '9') || c == '.')
             continue;
         bool lineStart = *cursor == 1 || text[*cursor - 2] == '\n';
@@ -462,9 +687,11 @@ static MoveNode* parseLine(const char* text, size_t* cursor, const Position* sta
             *cursor += strcspn(text + *cursor, "\n");
             continue;
         }
-        // 4. A comment belongs to the move before it.
+        // 5. A comment belongs to the move before it.
         if (c == '{') {
             size_t length = strcspn(text + *cursor, "}");
+            if (text[*cursor + length] == 0)
+                end->unclosedComment = true;
             if (current != nullptr) {
                 free(current->commentText);
                 current->commentText = copyText(text + *cursor, length);
@@ -472,7 +699,7 @@ static MoveNode* parseLine(const char* text, size_t* cursor, const Position* sta
             *cursor += length;
             continue;
         }
-        // 5. A variation replaces the current move. Only nesting counts
+        // 6. A variation replaces the current move. Only nesting counts
         //    towards the depth limit; alternatives to one move do not, and a
         //    move keeps at most MAX_MOVE_ALTERNATIVES of them.
         if (c == '(') {
@@ -484,33 +711,33 @@ static MoveNode* parseLine(const char* text, size_t* cursor, const Position* sta
                 continue;
             }
             MoveNode* variation =
-                parseLine(text, cursor, &current->positionBefore, variationPlace, stopped);
+                parseLine(text, cursor, &current->positionBefore, variationPlace, end);
             if (variation != nullptr)
                 attachVariation(current, variation);
-            if (*stopped)
+            if (end->stopped)
                 break;
             continue;
         }
-        // 6. The end of this line.
+        // 7. The end of this line.
         if (c == ')')
             break;
-        // 7. A NAG; its digits are then skipped as in step 3.
+        // 8. A NAG; its digits are then skipped as in step 4.
         if (c == '$') {
             if (current != nullptr)
                 appendNag(current, &nag, text + *cursor - 1);
             continue;
         }
-        // 8. A SAN move: the move the token names.
+        // 9. A SAN move: the move the token names.
         if (strchr("KQRBNOabcdefgh", c) != nullptr) {
             const char* token = text + *cursor - 1;
             Move move = parseSanMove(token, &context->board.position);
-            // 9. It must be legal here.
+            // 10. It must be legal here.
             if (move == NO_MOVE || !isMoveLegal(&context->board.position, move)) {
                 reportIllegalMove(token, move, &context->board.position);
-                *stopped = true;
+                end->stopped = true;
                 break;
             }
-            // 10. A node with the position before the move, linked in.
+            // 11. A node with the position before the move, linked in.
             MoveNode* node = createMoveNode(&context->board.position, current);
             node->fromSquare = getFromSquare(move);
             node->toSquare = getToSquare(move);
@@ -521,21 +748,21 @@ static MoveNode* parseLine(const char* text, size_t* cursor, const Position* sta
                 current->nextNode = node;
             current = node;
             nag = NagText{0, 0};
-            // 11. The move made; a black move completes a full move, so the
+            // 12. The move made; a black move completes a full move, so the
             //     next node carries the real move number.
             makeMove(&context->board, move);
             if (context->board.position.activeColor == WHITE &&
                 context->board.position.moveNumber < INT32_MAX)
                 context->board.position.moveNumber++;
             setContextPosition(context, &context->board.position);
-            // 12. The rest of the token (check marks, annotations); a ")" or
-            //     ";" directly after it is read next.
-            while (text[*cursor] != 0 && !isWhitespace(text[*cursor]) && text[*cursor] != ')' &&
-                   text[*cursor] != ';')
+            // 13. The rest of the token (check marks, annotations); a ")", ";",
+            //     "{", "(" or "$" glued to it is read next.
+            while (text[*cursor] != 0 && !isWhitespace(text[*cursor]) &&
+                   strchr(MOVE_TOKEN_ENDS, text[*cursor]) == nullptr)
                 (*cursor)++;
             continue;
         }
-        // 13. Everything else is ignored.
+        // 14. Everything else is ignored.
     }
     free(context);
     return first;
@@ -543,8 +770,8 @@ static MoveNode* parseLine(const char* text, size_t* cursor, const Position* sta
 
 MoveNode* parseMoveText(const char* text, size_t* cursor, const Position* start)
 {
-    bool stopped = false;
-    return parseLine(text, cursor, start, LinePlace{0, 0}, &stopped);
+    LineEnd end = {};
+    return parseLine(text, cursor, start, LinePlace{0, 0}, &end);
 }
 
 MoveNode* parseMainLine(const char* moveText, const Position* start)
@@ -559,12 +786,13 @@ MoveNode* parseMainLine(const char* moveText, const Position* start)
 
 Move parseSanMove(const char* token, const Position* position)
 {
-    // The token up to its end, a blank, a check or annotation mark, ")"
-    // or the ";" of a comment.
+    // The token up to its end, a blank, a check or annotation mark, or the
+    // ")", comment, variation or NAG glued to it.
     char san[SAN_TOKEN_SIZE];
     int length = 0;
     while (length < SAN_TOKEN_SIZE - 1 && token[length] != 0 && !isWhitespace(token[length]) &&
-           strchr("+#!?);", token[length]) == nullptr) {
+           strchr("+#!?", token[length]) == nullptr &&
+           strchr(MOVE_TOKEN_ENDS, token[length]) == nullptr) {
         san[length] = token[length];
         length++;
     }
@@ -676,17 +904,21 @@ Move parseSanPawnMove(const Position* position, const char* token)
     // 3. A pawn of the side to move must make it.
     if (position->board[from] != (PAWN | colour))
         return NO_MOVE;
-    // 4. "=" and a letter promote: R, B, N, any other letter a queen.
+    // 4. "=" and a letter promote: R, B, N (in either case), any other
+    //    letter a queen.
     int promotion = 0;
     if (length >= 4 && token[length - 2] == '=') {
         switch (token[length - 1]) {
         case 'R':
+        case 'r':
             promotion = ROOK;
             break;
         case 'B':
+        case 'b':
             promotion = BISHOP;
             break;
         case 'N':
+        case 'n':
             promotion = KNIGHT;
             break;
         default:

@@ -35,6 +35,8 @@ struct PgnFile {
 constexpr size_t PGN_CHUNK_SIZE = 8192;
 // Scanner state at the start of a file: as after a blank line.
 constexpr int PGN_SCAN_START_STATE = 2;
+// The tokens that end a game's move text.
+constexpr const char* PGN_RESULT_TOKENS[] = {"1-0", "0-1", "1/2-1/2", "*"};
 // Variations nest at most this deep (a variation on a move of a variation is
 // one level deeper); deeper text is skipped. Alternatives to one move are not
 // nesting, whether written side by side or, as the writer writes them, each
@@ -62,31 +64,40 @@ void closePgnFile(PgnFile* file);
 // Builds the game index from the start of the file: 0, or -1 on a read error.
 int indexPgnGames(PgnFile* file);
 // Runs the game-start scanner over one chunk that starts at the file offset
-// chunkOffset and returns the state to carry into the next chunk.
+// chunkOffset and returns the state to carry into the next chunk. A game
+// starts at a "[" outside a comment that follows a blank line (or opens the
+// file), or that starts the line right after a result token; braces, ";"
+// and "%" inside a tag's brackets are tag text.
 int scanPgnChunk(PgnFile* file, int state, const char* bytes, size_t n, int64_t chunkOffset);
 // The trimmed text of game gameNumber (1-based) as a new string; null when
 // the number is out of range or the text cannot be allocated or read.
 char* readPgnGameText(PgnFile* file, int64_t gameNumber);
 // The game read into a new record (free it with deleteGameRecord); null when
 // its text cannot be had or its FEN tag gives no searchable position (that
-// is logged as a "###" line naming the game).
+// is logged as a "###" line naming the game). A brace comment never closed,
+// and text after the result that is more than comments (a game without
+// tags, which is not read), are logged the same way.
 GameRecord* loadPgnGame(PgnFile* file, int64_t gameNumber);
 // The same for a game text already read (readPgnGameText) as game gameNumber.
 GameRecord* readGameFromText(const char* text, int64_t gameNumber);
 // Fills a reset record from one game's text: 0, or -1 when the FEN tag is
 // not empty and gives no searchable position (the record then has its tags
-// but no moves). A non-empty FEN tag is the start position even without a
+// but no moves). The tag section is the run of lines from the start that
+// begin with "[" ("%" and ";" lines among them aside); the move text is what
+// follows it, with or without a blank line between, up to its result token. A non-empty FEN tag is the start position even without a
 // SetUp tag; the record's SetUp value is then "1", and it is emptied when
 // there is no FEN, so the record always names the position it was read from.
 // A FEN of four or five fields (move counters missing) is read with half-move
 // clock 0 and move number 1, and the tag keeps the completed text.
 int parseGame(const char* text, GameRecord* record);
-// Copies the value of the first "[name" tag into value (at most 255
-// characters and the NUL); empty when the tag or its quotes are missing.
+// Copies the value of the first "[name" tag of the tag section into value
+// (at most 255 characters and the NUL), blanks after the "[" and before the
+// "]" allowed; empty when the tag or its quotes are missing.
 void readTag(const char* text, const char* name, char* value);
 MoveNode* parseMainLine(const char* moveText, const Position* start);
-// Parses one line of move text from *cursor on (to its end or its closing
-// ")"), advancing the cursor; the line's first node, or null.
+// Parses one line of move text from *cursor on (to its end, its closing
+// ")" or, on the main line, its result token), advancing the cursor; the
+// line's first node, or null.
 //
 // A move that is not legal in its position: in the offline modes the program
 // prints "### Illegal move: ...", the move and the board, waits for RETURN

@@ -436,6 +436,50 @@ TEST_F(OfflineRun, BookBuilderKeepsThePermissionsOfTheBookItReplaces)
     EXPECT_EQ(permissionsOf(directory + "/" + BOOK_MOVES_FILE_NAME), 0604u);
 }
 
+// The same games as exporters and hand edits write them (blanks in the tag
+// brackets, games joined without a blank line, braces and ";" in quoted tag
+// values, comments, NAGs and variations glued to moves, moves right after
+// the tags, a lower-case promotion letter, a tag-like text in a comment)
+// and written plainly: the suites score alike and the books are the same
+// bytes, with no game skipped.
+TEST_F(OfflineRun, ExportedFormsGiveTheSuiteAndBookOfThePlainForms)
+{
+    for (const char* name : {"exported-suite.pgn", "exported-suite-plain.pgn", "exported-games.pgn",
+                             "exported-games-plain.pgn"})
+        copyFixture(DATA_DIRECTORY + "pgn/" + name, name);
+    writeWholeFile(directory + "/empty.pgn", "");
+
+    for (const char* suite : {"exported-suite.pgn", "exported-suite-plain.pgn"}) {
+        ProgramRun result = run({"-t", suite});
+        EXPECT_EQ(result.exitStatus, 0) << suite;
+        expectSummary(result.standardOutput, suite, "4/4", "");
+        for (const char* title :
+             {"\n1 (4): Back rank-Rook mates\n", "\n2 (4): Knight promotion-Smothered\n",
+              "\n3 (4): Mate in two [#2]-Unique key\n", "\n4 (4): Black mates-Back rank; twice\n"})
+            EXPECT_NE(result.standardOutput.find(title), std::string::npos) << suite << title;
+    }
+
+    std::string books[2][2];
+    const char* sources[2] = {"exported-games.pgn", "exported-games-plain.pgn"};
+    for (int i = 0; i < 2; i++) {
+        ProgramRun result = run({"-t", "empty.pgn", "-b", sources[i]});
+        EXPECT_EQ(result.exitStatus, 0) << sources[i];
+        EXPECT_EQ(result.standardOutput.find("Skipping"), std::string::npos)
+            << sources[i] << result.standardOutput;
+        books[i][0] = file(BOOK_INDEX_FILE_NAME);
+        books[i][1] = file(BOOK_MOVES_FILE_NAME);
+    }
+    EXPECT_TRUE(books[0][0] == books[1][0]) << "the index files differ";
+    EXPECT_TRUE(books[0][1] == books[1][1]) << "the moves files differ";
+    // The drawn game whose comment holds a tag-like SetUp is in the book,
+    // and the knight promotion is a knight's.
+    BookReader book{books[0][0], books[0][1]};
+    EXPECT_EQ(book.counters(keyAfter({}), parseMoveName("d2d4")), std::make_pair(1, 0));
+    uint64_t beforePromotion =
+        keyAfter({"e2e4", "d7d5", "e4d5", "c7c6", "d5c6", "g8f6", "c6b7", "b8d7"});
+    EXPECT_EQ(book.counters(beforePromotion, parseMoveName("b7a8n")), std::make_pair(1, 1));
+}
+
 // The project's own suite: every position is solved.
 TEST_F(OfflineRun, ModuleTestRunsEveryGroupAndSolvesItsSuite)
 {

@@ -77,6 +77,19 @@ std::string parsedLine(const char* moveText, const char* fen = START_POSITION_FE
     return text;
 }
 
+// Move texts from the start position and the trees they must give.
+struct MoveTextCase {
+    const char* moveText;
+    const char* tree;
+};
+
+template <size_t N>
+void expectParsedTrees(const MoveTextCase (&cases)[N])
+{
+    for (const MoveTextCase& c : cases)
+        EXPECT_EQ(parsedLine(c.moveText), c.tree) << c.moveText;
+}
+
 int alternativeCount(const MoveNode* node)
 {
     int count = 0;
@@ -109,7 +122,7 @@ TEST_F(PgnScratch, IndexFindsGamesAfterBlankLinesOnly)
         // tag lines of one game follow each other: one game
         {"[E \"a\"]\n[F \"b\"]\n\n1. e4 *\n", {0}},
         // "[" after a line that is not blank, or inside a comment, starts nothing
-        {"[E \"a\"]\n\n1. e4 *\n[E \"b\"]\n", {0}},
+        {"[E \"a\"]\n\n1. e4 e5\n[E \"b\"]\n", {0}},
         {"[E \"a\"]\n\n1. e4 {\n\n[E \"b\"]\n} *\n\n[E \"c\"]\n", {0, 31}},
         // braces do not nest: a stray "{" inside a comment hides no later game
         {"[E \"a\"]\n\n1. e4 { a { b }\n\n[E \"b\"]\n", {0, 26}},
@@ -128,6 +141,25 @@ TEST_F(PgnScratch, IndexFindsGamesAfterBlankLinesOnly)
         {"[E \"a\"]\n\n1. e4 *\n\n; about b {\n[E \"b\"]\n", {0, 30}},
         // inside a brace comment a ";" is comment text
         {"[E \"a\"]\n\n1. e4 { ;\n\n[E \"b\"]\n} *\n", {0}},
+        // a "[" at the start of the line right after a result token starts
+        // the next game, as when files are joined with cat; after any other
+        // token, or after a comment behind the result, it does not
+        {"[E \"a\"]\n\n1. e4 *\n[E \"b\"]\n", {0, 17}},
+        {"[E \"a\"]\n\n1. e4 1-0\n[E \"b\"]\n", {0, 19}},
+        {"[E \"a\"]\n\n1. e4 0-1 \r\n[E \"b\"]\n", {0, 21}},
+        {"[E \"a\"]\n\n1. e4 1/2-1/2\n  [E \"b\"]\n", {0, 25}},
+        {"[E \"a\"]\n\n1. e4 21-0\n[E \"b\"]\n", {0}},
+        {"[E \"a\"]\n\n1. e4 1-0x\n[E \"b\"]\n", {0}},
+        {"[E \"a\"]\n\n1. e4 1/2\n[E \"b\"]\n", {0}},
+        {"[E \"a\"]\n\n1. e4 1-0 {end}\n[E \"b\"]\n", {0}},
+        {"[E \"a\"]\n\n1. e4 {1-0\n[E \"b\"]} *\n", {0}},
+        // braces, ";" and "%" in a quoted tag value are tag text, also in a
+        // second tag on the line; a line break ends an unclosed value
+        {"[S \"Hall {A\"]\n\n1. e4 *\n\n[E \"b\"]\n", {0, 24}},
+        {"[S \"a]{b\"]\n\n1. e4 *\n\n[E \"b\"]\n", {0, 21}},
+        {"[E \"a\"] [S \"Hall {A\"]\n\n1. e4 *\n\n[E \"b\"]\n", {0, 32}},
+        {"[S \"x;y\"]\n[R \"% (z\"]\n\n1. e4 *\n\n[E \"b\"]\n", {0, 31}},
+        {"[S \"open {\n\n1. e4 *\n\n[E \"b\"]\n", {0, 21}},
         // no game at all
         {"", {}},
         {"1. e4 e5 *\n", {}},
@@ -164,7 +196,7 @@ TEST(PgnIndex, GameStartsAtChunkBoundariesAreFound)
 TEST(PgnIndex, ScannerStateCarriesAcrossAnySplit)
 {
     // Scanning a file in two chunks split anywhere finds what one chunk finds.
-    for (const char* name : {"games.pgn", "malformed.pgn"}) {
+    for (const char* name : {"games.pgn", "malformed.pgn", "exported-games.pgn"}) {
         std::string text = readWholeFile(pgnFixturePath(name));
         PgnFile whole = {nullptr, 0, 0, nullptr};
         auto scan = [](PgnFile* file, const std::string& bytes, size_t split) {
@@ -177,7 +209,7 @@ TEST(PgnIndex, ScannerStateCarriesAcrossAnySplit)
         };
         std::vector<int64_t> expected = scan(&whole, text, text.size());
         free(whole.gameOffsets);
-        EXPECT_GT(expected.size(), 5u) << name;
+        EXPECT_GT(expected.size(), 3u) << name;
         for (size_t split = 0; split <= text.size(); split++) {
             PgnFile file;
             std::vector<int64_t> found = scan(&file, text, split);
@@ -314,6 +346,17 @@ TEST(PgnTags, ValuesAreTheTextBetweenTheQuotes)
         {"[White \"Ann\"]", "Black", ""},
         {"", "Event", ""},
         {"[Site \"" + std::string(300, 's') + "\"]", "Site", std::string(255, 's')},
+        // blanks inside the brackets
+        {"[ FEN \"8/8 w\" ]", "FEN", "8/8 w"},
+        {"[Result \"1-0\" ]\n[White \"Ann\"]", "Result", "1-0"},
+        {"[\tWhite\t\"Ann\"\t]", "White", "Ann"},
+        // only the tag section holds tags: the lines from the start that
+        // begin with "[", escape and ";" lines among them
+        {"[Event \"a\"]\n% converter\n; note\n[Site \"b\"]", "Site", "b"},
+        {"[Event \"a\"]\n\n1. e4 {see [SetUp \"1\"] here} e5 1-0", "SetUp", ""},
+        {"[Event \"a\"]\n1. e4 [SetUp \"1\"]", "SetUp", ""},
+        {"[Event \"a\"]\n\n[SetUp \"1\"]", "SetUp", ""},
+        {"[Event \"a\n\n1. e4 {\"]}", "Event", ""},
     };
     for (const Case& c : cases) {
         char value[PGN_TAG_SIZE];
@@ -357,14 +400,10 @@ TEST(PgnMoveText, FurtherAlternativesHangOnThePreviousOne)
 
 TEST(PgnMoveText, StrayTextIsSkipped)
 {
-    struct Case {
-        const char* moveText;
-        const char* tree;
-    };
-    const Case cases[] = {
+    const MoveTextCase cases[] = {
         {"{before the first move} 1. e4 e5", "e2e4 e7e5"},
         {"1. e4 () e5 ({only a comment}) 2. Nf3", "e2e4 e7e5 g1f3"},
-        {"1. e4 e5{glued} 2. Nf3", "e2e4 e7e5 g1f3"},
+        {"1. e4 e5{glued} 2. Nf3", "e2e4 e7e5{glued} g1f3"},
         {"1. e4 {a} {b} e5", "e2e4{b} e7e5"},
         {"1. e4 $ e5 $12{c}", "e2e4 e7e5{c}[$12]"},
         {"1.e4 e5 2.Nf3 Nc6 *", "e2e4 e7e5 g1f3 b8c6"},
@@ -378,8 +417,40 @@ TEST(PgnMoveText, StrayTextIsSkipped)
         {"1. e4 e5 2. Nf3 1/2-1/2 -- * ! ? } P", "e2e4 e7e5 g1f3"},
         {"", ""},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(parsedLine(c.moveText), c.tree) << c.moveText;
+    expectParsedTrees(cases);
+}
+
+// A comment, NAG or variation glued to a move ends its token, for pawn and
+// piece moves alike; check and annotation marks stay part of the token.
+TEST(PgnMoveText, CommentsNagsAndVariationsGluedToAMoveAreRead)
+{
+    const MoveTextCase cases[] = {
+        {"1. e4 e5 2. Nf3{good} Nc6", "e2e4 e7e5 g1f3{good} b8c6"},
+        {"1. e4 e5 2. Nf3$1 Nc6", "e2e4 e7e5 g1f3[$1] b8c6"},
+        {"1. e4 e5 2. Nf3(2. f4 exf4) Nc6", "e2e4 e7e5 g1f3 (f2f4 e5f4) b8c6"},
+        {"1. b4{a good move} e5", "b2b4{a good move} e7e5"},
+        {"1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7#{the key move} 1-0",
+         "e2e4 e7e5 d1h5 b8c6 f1c4 g8f6 h5f7{the key move}"},
+        {"1. e4!?{sharp}$3(1. d4)e5", "e2e4{sharp}[$3] (d2d4) e7e5"},
+    };
+    expectParsedTrees(cases);
+}
+
+// The result token ends the main line: text after it is not read as moves of
+// the game; inside a variation it is skipped.
+TEST(PgnMoveText, TheResultEndsTheMainLine)
+{
+    EXPECT_EQ(parsedLine("1. e4 e5 1-0 2. Nf3 Nc6"), "e2e4 e7e5");
+    EXPECT_EQ(parsedLine("1. e4 e5 * 1. d4"), "e2e4 e7e5");
+    EXPECT_EQ(parsedLine("1. e4 (1. d4 d5 *) 1... e5 1/2-1/2"), "e2e4 (d2d4 d7d5) e7e5");
+    EXPECT_EQ(parsedLine("1. e4 e5 {a draw 1/2-1/2 offered} 2. Nf3"),
+              "e2e4 e7e5{a draw 1/2-1/2 offered} g1f3");
+    size_t cursor = 0;
+    Position start = positionOf(START_POSITION_FEN);
+    MoveNode* line = parseMoveText("1. e4 0-1 1. d4", &cursor, &start);
+    EXPECT_EQ(describeLine(line), "e2e4");
+    EXPECT_EQ(cursor, 9u); // just past the result
+    freeMoveNodes(line);
 }
 
 TEST(PgnMoveText, ParsingAdvancesTheSharedCursor)
@@ -453,6 +524,11 @@ TEST(PgnSan, TokensNameTheirMoveOrNone)
         {promotion, "e8=B", "e7e8b"},
         {promotion, "e8=X", "e7e8q"},
         {promotion, "e8Q", "e7e8"}, // no promotion: the legality test refuses it
+        {promotion, "e8=n", "e7e8n"},
+        {promotion, "e8=r", "e7e8r"},
+        {promotion, "e8=b", "e7e8b"},
+        {promotion, "e8=q", "e7e8q"},
+        {promotion, "e8n", "e7e8"},
         {blackPromotion, "a1=N", "a2a1n"},
         {blackPromotion, "a8", "none"},
         // disambiguation
@@ -551,13 +627,13 @@ TEST_F(PgnScratch, MalformedGamesReadWhatTheyCan)
     EXPECT_EQ(std::string(games[0]->tagValues[siteTag]), std::string(255, 's'));
     EXPECT_STREQ(games[0]->tagValues[roundTag], "");
     EXPECT_EQ(describeLine(games[0]->firstNode), "e2e4");
-    // 2. No blank line after the tags: no moves.
+    // 2. No blank line after the tags: the moves follow the tag section.
     ASSERT_NE(games[1], nullptr);
-    EXPECT_EQ(games[1]->moveText, nullptr);
-    EXPECT_EQ(games[1]->firstNode, nullptr);
-    // 3. Stray characters between the moves.
+    EXPECT_STREQ(games[1]->moveText, "1. e4 e5 *");
+    EXPECT_EQ(describeLine(games[1]->firstNode), "e2e4 e7e5");
+    // 3. Stray characters between the moves; a comment glued to a move is its own.
     ASSERT_NE(games[2], nullptr);
-    EXPECT_EQ(describeLine(games[2]->firstNode), "e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4");
+    EXPECT_EQ(describeLine(games[2]->firstNode), "e2e4 e7e5{lost} g1f3 b8c6 f1b5 a7a6 b5a4");
     // 4. A stray ")" ends the main line.
     ASSERT_NE(games[3], nullptr);
     EXPECT_EQ(describeLine(games[3]->firstNode), "d2d4 d7d5");
@@ -752,6 +828,131 @@ TEST(PgnMoveText, NestingIsCountedApartFromAlternatives)
     freeMoveNodes(first);
 }
 
+// The main lines of a PGN file as pgn-extract reads them, in coordinate
+// notation with lower-case promotion letters; empty when it is not installed.
+std::vector<std::string> mainLinesByPgnExtract(const std::string& path, const std::string& work)
+{
+    std::string program = "/usr/games/pgn-extract";
+    if (access(program.c_str(), X_OK) != 0)
+        return {};
+    std::string out = work + "/extracted.pgn";
+    std::string command = program + " -s -Wuci --nocomments -V -w1000 -o " + out + " -l " + work +
+                          "/extract.log " + path;
+    EXPECT_EQ(system(command.c_str()), 0) << command;
+    std::vector<std::string> lines;
+    std::string text = readWholeFile(out);
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? text.size() : end + 1;
+        if (line.empty() || line[0] == '[')
+            continue;
+        // The result is the last word of the move line.
+        line = line.substr(0, line.find_last_of(' ') == std::string::npos ? 0
+                                                                          : line.find_last_of(' '));
+        for (char& c : line)
+            c = (char)tolower((unsigned char)c);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Files as exporters and hand edits write them: blanks inside the tag
+// brackets, a game joined to the one before without a blank line, braces,
+// ";" and "%" inside quoted tag values, comments, NAGs and variations glued
+// to moves, moves on the line after the last tag, a tag-like text in a
+// comment, a lower-case promotion letter. Each reads exactly as the same
+// games written plainly, and pgn-extract finds the same main lines.
+TEST_F(PgnScratch, ExportedFormsReadAsTheirPlainForms)
+{
+    for (const char* pair : {"exported-games", "exported-suite"}) {
+        std::string forms = pgnFixturePath((std::string(pair) + ".pgn").c_str());
+        std::string plain = pgnFixturePath((std::string(pair) + "-plain.pgn").c_str());
+        std::vector<GameRecord*> formGames;
+        std::vector<GameRecord*> plainGames;
+        runInDirectory(directory, [&] {
+            formGames = loadAllGames(forms);
+            plainGames = loadAllGames(plain);
+        });
+        ASSERT_EQ(formGames.size(), 4u) << pair;
+        ASSERT_EQ(plainGames.size(), 4u) << pair;
+        std::vector<std::string> extracted = mainLinesByPgnExtract(forms, directory);
+        for (size_t i = 0; i < formGames.size(); i++) {
+            ASSERT_NE(formGames[i], nullptr) << pair << " game " << i + 1;
+            ASSERT_NE(plainGames[i], nullptr) << pair << " game " << i + 1;
+            const GameRecord* form = formGames[i];
+            const GameRecord* plainGame = plainGames[i];
+            EXPECT_EQ(describeLine(form->firstNode), describeLine(plainGame->firstNode))
+                << pair << " game " << i + 1;
+            // Every tag alike, but the Site that holds a brace in the forms.
+            for (int tag = 0; tag < PGN_TAG_COUNT; tag++) {
+                if (tag != siteTag) {
+                    EXPECT_STREQ(form->tagValues[tag], plainGame->tagValues[tag])
+                        << pair << " game " << i + 1 << " tag " << pgnTagNames[tag];
+                }
+            }
+            if (!extracted.empty()) {
+                ASSERT_EQ(extracted.size(), formGames.size()) << pair;
+                EXPECT_EQ(describeMainLine(form->firstNode), extracted[i])
+                    << pair << " game " << i + 1;
+            }
+        }
+        EXPECT_STREQ(formGames[1]->tagValues[siteTag],
+                     pair == std::string("exported-games") ? "Hall {A" : "");
+        deleteGameRecords(formGames);
+        deleteGameRecords(plainGames);
+    }
+    EXPECT_EQ(logText(), ""); // nothing was reported
+}
+
+// Text after a game's result that is more than comments is not read as moves
+// of that game (a game without tags is no game of the index): the log names
+// it. Comments after the result pass quietly.
+TEST_F(PgnScratch, TextAfterTheResultIsNotMergedIntoTheGame)
+{
+    std::string path = write("tagless.pgn", "[Event \"a\"]\n[Result \"1-0\"]\n\n1. e4 e5 1-0\n\n"
+                                            "1. d4 d5 0-1\n\n"
+                                            "[Event \"b\"]\n[Result \"*\"]\n\n1. c4 * {the end}\n"
+                                            "; a note\n");
+    std::vector<GameRecord*> games;
+    runInDirectory(directory, [&] { games = loadAllGames(path); });
+    ASSERT_EQ(games.size(), 2u);
+    ASSERT_NE(games[0], nullptr);
+    ASSERT_NE(games[1], nullptr);
+    EXPECT_EQ(describeLine(games[0]->firstNode), "e2e4 e7e5");
+    EXPECT_STREQ(games[0]->moveText, "1. e4 e5 1-0");
+    EXPECT_EQ(describeLine(games[1]->firstNode), "c2c4");
+    EXPECT_EQ(logText(), "### PGN game 1: text after its result is passed over (a game needs its "
+                         "tags): \"1. d4 d5 0-1\" ###\n");
+    deleteGameRecords(games);
+}
+
+// Forms the reader keeps as they have always been read: castling written
+// with zeros is no move, "e8Q" is no promotion (both end the move text in
+// protocol mode), a file with carriage returns alone as line ends is one
+// line (one game, no move text), and a "[" on the line after a comment
+// starts no game.
+TEST_F(PgnScratch, FormsOutsideTheStandardStayAsTheyWereRead)
+{
+    runInDirectory(directory, [&] {
+        EXPECT_EQ(parsedLine("1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. 0-0 Nf6"),
+                  "e2e4 e7e5 g1f3 b8c6 f1c4 f8c5");
+        EXPECT_EQ(parsedLine("1. e8Q Kb7", "k7/4P3/8/8/8/8/8/4K3 w - - 0 1"), "");
+    });
+    std::string carriageReturns =
+        write("cr.pgn", "[Event \"a\"]\r[Result \"1-0\"]\r\r1. e4 1-0\r[Event \"b\"]\r\r1. d4 *\r");
+    std::vector<GameRecord*> games = loadAllGames(carriageReturns);
+    ASSERT_EQ(games.size(), 1u);
+    ASSERT_NE(games[0], nullptr);
+    EXPECT_STREQ(games[0]->tagValues[eventTag], "a");
+    EXPECT_EQ(games[0]->moveText, nullptr);
+    deleteGameRecords(games);
+    std::string comment = write("comment.pgn", "{about the game}\n[Event \"a\"]\n\n1. e4 *\n");
+    games = loadAllGames(comment);
+    EXPECT_EQ(games.size(), 0u);
+    deleteGameRecords(games);
+}
+
 // ---------------------------------------------------------------------------
 // Hostile input
 // ---------------------------------------------------------------------------
@@ -797,6 +998,11 @@ TEST_F(PgnScratch, HostileGamesAreReadWithinBounds)
     EXPECT_EQ(std::string(games[7]->firstNode->commentText).substr(0, 12), "never closed");
     EXPECT_NE(std::string(games[7]->firstNode->commentText).find("[Event \"Swallowed\"]"),
               std::string::npos);
+    // ... and the log names the game.
+    EXPECT_NE(logText().find("### PGN game 8: a comment opened with \"{\" is never closed; all "
+                             "text after it is read as that comment ###\n"),
+              std::string::npos)
+        << logText();
     deleteGameRecords(games);
 }
 
