@@ -109,6 +109,9 @@ constexpr Move NO_MOVE = 1600;
 constexpr int VALUE_MATE = 30000;
 constexpr int MAX_PLY = 66;
 
+// Search threads at most; every table kept per thread has one row a thread.
+constexpr int MAX_SEARCH_THREADS = 4;
+
 inline int getOpponent(int colour) { return 1 - colour; }
 inline int fileOf(int square) { return square & 7; }
 inline int rankOf(int square) { return square >> 3; }

@@ -18,7 +18,7 @@ struct EvalHashEntry {
 
 constexpr int EVAL_HASH_ENTRIES = 0x80000;
 constexpr uint64_t EVAL_HASH_MASK = 0x7ffff;
-constexpr int EVAL_HASH_THREADS = 4;
+constexpr int EVAL_HASH_THREADS = MAX_SEARCH_THREADS;
 
 // One shelter cache per search thread; a search context points at its own.
 extern EvalHashEntry evalHashTables[EVAL_HASH_THREADS][EVAL_HASH_ENTRIES];

@@ -24,7 +24,7 @@ struct PawnHashEntry {
 
 constexpr int PAWN_HASH_ENTRIES = 65536;
 constexpr uint64_t PAWN_HASH_MASK = 0xffff;
-constexpr int PAWN_HASH_THREADS = 4;
+constexpr int PAWN_HASH_THREADS = MAX_SEARCH_THREADS;
 
 // One cache per search thread; a search context points at its own.
 extern PawnHashEntry pawnHashTables[PAWN_HASH_THREADS][PAWN_HASH_ENTRIES];

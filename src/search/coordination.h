@@ -9,8 +9,6 @@
 #include "search/searchcontext.h"
 #include "tarvendil.h"
 
-constexpr int MAX_SEARCH_THREADS = 4;
-
 // What the search threads run.
 enum SearchTaskType {
     bestMoveTask = 0,      // root search without a solution list
@@ -28,7 +26,7 @@ struct SearchTask {
     Move result;                    // the root search's result, with its value
     uint64_t totalNodes;            // nodes of all threads at the end of the search
     uint8_t newGameRequested;       // clear the shared table and the caches first; cleared then
-    int32_t threadCount;            // threads to search on, 1..4 (fewer than 1 runs one)
+    int32_t threadCount;            // threads, 1..MAX_SEARCH_THREADS (fewer than 1 runs one)
 };
 
 // Slot i belongs to search thread i.

@@ -5,9 +5,9 @@
 #include "core/position.h"
 #include "search/searchcontext.h"
 
-uint16_t historyValueTables[4][HISTORY_TABLE_SIZE];
-uint16_t historyTryTables[4][HISTORY_TABLE_SIZE];
-uint16_t historyHitTables[4][HISTORY_TABLE_SIZE];
+uint16_t historyValueTables[MAX_SEARCH_THREADS][HISTORY_TABLE_SIZE];
+uint16_t historyTryTables[MAX_SEARCH_THREADS][HISTORY_TABLE_SIZE];
+uint16_t historyHitTables[MAX_SEARCH_THREADS][HISTORY_TABLE_SIZE];
 
 const int32_t futilityMargin[6] = {150, 150, 350, 350, 550, 550};
 

@@ -18,9 +18,9 @@ struct SearchContext;
 constexpr int HISTORY_LIMIT = 16384; // a value or try count beyond this halves its table
 
 // One row per search thread; startSearchThreads points thread i's context at row i.
-extern uint16_t historyValueTables[4][HISTORY_TABLE_SIZE];
-extern uint16_t historyTryTables[4][HISTORY_TABLE_SIZE];
-extern uint16_t historyHitTables[4][HISTORY_TABLE_SIZE];
+extern uint16_t historyValueTables[MAX_SEARCH_THREADS][HISTORY_TABLE_SIZE];
+extern uint16_t historyTryTables[MAX_SEARCH_THREADS][HISTORY_TABLE_SIZE];
+extern uint16_t historyHitTables[MAX_SEARCH_THREADS][HISTORY_TABLE_SIZE];
 
 // Node futility margin by remaining depth in plies minus 1 (plies 1 to 6).
 extern const int32_t futilityMargin[6];
