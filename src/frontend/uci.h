@@ -43,13 +43,13 @@ constexpr int OPTION_TEXT_SIZE = 256; // 255 characters and the NUL
 // The values of the engine's options, set by "setoption" and handed to the
 // layers that use them: the piece values to the start-up tables once (later
 // changes are stored and change nothing), the search settings to every
-// search through the template context, the tablebase values to the
-// tablebase modules when set. "Hash" and "Number Of Threads" are handed on
-// when set and not kept here.
+// search through the template context, the thread count to every search
+// through the task, the tablebase values to the tablebase modules when set.
+// "Hash" is handed on when set and not kept here.
 struct EngineOptions {
     PieceValues pieceValues;
     SearchSettings search;                // "Threat Limit", the bishop-pair values
-    int32_t threads;                      // "Number Of Threads", 1..4
+    int32_t threads;                      // "Number Of Threads", 1..MAX_SEARCH_THREADS
     char tablebasePath[OPTION_TEXT_SIZE]; // "NalimovPath": first token of the value
     int32_t tablebaseCacheSizeMb;         // "NalimovCache"
 };

@@ -198,8 +198,10 @@ void freeHashTable(HashTable* table)
 
 void clearHashTable(HashTable* table)
 {
-    // Other threads may already store while the table is cleared (a new
-    // search's first nodes): a mixed pair fails the key test.
+    // No search thread stores while a table is cleared: it is cleared
+    // while no search runs (start-up, a new size, and before the threads
+    // start: a new game, a mate search's bounds forgotten) or by a mate
+    // search on thread 0, whose helpers return without searching.
     if (table->entries != nullptr) {
         // Split the array into consecutive parts of nearly equal size.
         ClearPart parts[MAX_CLEAR_THREADS];
