@@ -2,6 +2,8 @@
 // all of them without arguments ("tarvendil_bench perft"; "--list" names
 // them). Each benchmark lives in a bench/*.cpp file of its own and is
 // entered in the table below; its figures are printed as one table at the end.
+// "--check-signature" runs only the search bench's one-thread run and fails
+// unless its node total is the committed signature (a CTest entry).
 #include <cstdio>
 #include <cstring>
 
@@ -14,6 +16,8 @@ int runEvaluationBench();
 int runSearchBench();
 int runStartupBench();
 int runHashSizeBench();
+// 0 when the one-thread search bench counts the committed signature.
+int checkSearchSignature();
 
 namespace {
 
@@ -91,6 +95,8 @@ int main(int argc, char** argv)
     parseCommandLine(1, engineArgs, &commandLineOptions);
     initialiseProgram();
 
+    if (argc == 2 && std::strcmp(argv[1], "--check-signature") == 0)
+        return checkSearchSignature();
     int failures = 0;
     if (argc == 1) {
         for (const Benchmark& benchmark : benchmarks)

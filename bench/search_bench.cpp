@@ -1,7 +1,8 @@
 // Search to a fixed depth over a fixed set of positions on 1 and 4 threads:
 // nodes per second and time to depth, and the node total of the one-thread
 // run, which repeats exactly from build to build and serves as the
-// search's regression signature.
+// search's regression signature. "--check-signature" runs the one-thread
+// run alone and compares its total with the committed signature.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -18,6 +19,11 @@
 namespace {
 
 constexpr int BENCH_DEPTH = 8;
+
+// The one-thread node total of the release x86-64 build. A change of the
+// search's behaviour changes it: commit the new total with such a change.
+// The i386 and sanitizer builds may count otherwise and are not compared.
+constexpr uint64_t COMMITTED_SIGNATURE = 3830185;
 
 const char* const benchPositions[] = {
     // openings
@@ -144,4 +150,25 @@ int runSearchBench()
     std::printf("bench nodes: %llu\n", (unsigned long long)signature);
     reportFigure("search", "bench nodes (signature)", (double)signature, "nodes", 0);
     return failures;
+}
+
+int checkSearchSignature()
+{
+    // The same table size as the full bench, whose first run this is.
+    if (setHashTableSize(&sharedHashTable, 22) != 0)
+        return 1;
+    BenchRun run;
+    if (!runBenchPositions(1, &run))
+        return 1;
+    const unsigned long long nodes = run.mainNodes;
+    const unsigned long long committed = COMMITTED_SIGNATURE;
+    if (nodes != committed) {
+        std::printf("bench nodes %llu differ from the committed signature %llu: the search's "
+                    "behaviour changed (commit the new total in bench/search_bench.cpp if that "
+                    "was meant)\n",
+                    nodes, committed);
+        return 1;
+    }
+    std::printf("bench nodes %llu, the committed signature\n", nodes);
+    return 0;
 }

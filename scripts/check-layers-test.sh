@@ -1,9 +1,11 @@
 #!/bin/bash
 # Shows that scripts/check-layers.sh catches an upward include in each form
 # it reads: a scratch copy of src/ passes, and fails, naming the file and
-# line, once a core file includes a search header quoted, angled or through
-# a macro, or includes through a macro it does not define, and once a core
-# test includes a search helper or header.
+# line, once a core file includes a search header quoted, angled, through a
+# macro, by a path with ".." or on a line continued with a backslash, or
+# includes through a macro it does not define, and once a core test
+# includes a search helper or header, by name or by a path from the test;
+# a system header and downward includes in the same forms pass.
 set -u
 cd "$(dirname "$0")/.."
 scratch=$(mktemp -d)
@@ -16,15 +18,28 @@ if ! scripts/check-layers.sh src >"$scratch/clean.log"; then
 fi
 
 # Each case: the file under the scratch tree that gets the lines, the lines,
-# and the text the report must hold after the file's name and line.
+# and the text the report must hold after the file's name and the first line
+# of the last (backslash-joined) line; none for lines that must pass.
 cases=(
     'src/core/see.cpp|#include "search/searchcontext.h"|includes "search/searchcontext.h"'
     'src/core/see.cpp|#include <search/searchcontext.h>|includes "search/searchcontext.h"'
     'src/core/see.cpp|#define UPWARD_HEADER "search/hash.h"\n#include UPWARD_HEADER|includes "search/hash.h"'
     'src/core/see.cpp|#include UNDEFINED_HEADER|includes through the macro UNDEFINED_HEADER'
+    'src/core/see.cpp|#include "../search/hash.h"|includes "../search/hash.h"'
+    'src/core/see.cpp|#include "core/../search/hash.h"|includes "core/../search/hash.h"'
+    'src/core/see.cpp|#include \\\n    "search/hash.h"|includes "search/hash.h"'
+    'src/core/see.cpp|#define UPWARD_HEADER \\\n    "search/hash.h"\n#include UPWARD_HEADER|includes "search/hash.h"'
     'tests/core/see_test.cpp|#include "search_testing.h"|includes "search_testing.h"'
     'tests/core/see_test.cpp|#include "search/searchcontext.h"|includes "search/searchcontext.h"'
     'tests/core/see_test.cpp|#define UPWARD_HELPER "search_testing.h"\n#include UPWARD_HELPER|includes "search_testing.h"'
+    'tests/core/see_test.cpp|#include "../../src/search/hash.h"|includes "../../src/search/hash.h"'
+    'tests/core/see_test.cpp|#include "../support/search/search_testing.h"|includes "../support/search/search_testing.h"'
+    'tests/core/see_test.cpp|#include "core/../search/searchcontext.h"|includes "core/../search/searchcontext.h"'
+    'tests/core/see_test.cpp|# \\\ninclude "search_testing.h"|includes "search_testing.h"'
+    'src/core/see.cpp|#include <sys/types.h>|'
+    'src/search/hash.cpp|#include "../core/move.h"|'
+    'tests/search/hash_test.cpp|#include "../support/core/board_testing.h"|'
+    'tests/search/hash_test.cpp|#include \\\n    "search/hash.h"|'
 )
 failures=0
 for entry in "${cases[@]}"; do
@@ -36,8 +51,14 @@ for entry in "${cases[@]}"; do
     cp -r src tests "$scratch/"
     target="$scratch/$file"
     printf '%b\n' "$lines" >>"$target"
-    line=$(wc -l <"$target")
-    if scripts/check-layers.sh "$scratch/src" >"$scratch/upward.log"; then
+    line=$(awk '{ if (!open) start = NR; open = /\\$/ } END { print start }' "$target")
+    if [ -z "$expected" ]; then
+        if ! scripts/check-layers.sh "$scratch/src" >"$scratch/upward.log"; then
+            cat "$scratch/upward.log"
+            echo "check-layers-test: FAILED, $file refused: $lines"
+            failures=$((failures + 1))
+        fi
+    elif scripts/check-layers.sh "$scratch/src" >"$scratch/upward.log"; then
         echo "check-layers-test: FAILED, $file accepted: $lines"
         failures=$((failures + 1))
     elif ! grep -qF "$file:$line: $expected" "$scratch/upward.log"; then
@@ -46,15 +67,5 @@ for entry in "${cases[@]}"; do
         failures=$((failures + 1))
     fi
 done
-rm -rf "$scratch/tests"
-# A system header in angle brackets lies in no layer and passes.
-rm -rf "$scratch/src"
-cp -r src "$scratch/src"
-echo '#include <sys/types.h>' >>"$scratch/src/core/see.cpp"
-if ! scripts/check-layers.sh "$scratch/src" >"$scratch/system.log"; then
-    cat "$scratch/system.log"
-    echo "check-layers-test: FAILED, a system header was refused"
-    failures=$((failures + 1))
-fi
 [ $failures -eq 0 ] || exit 1
-echo "check-layers-test: every upward include form is refused and named"
+echo "check-layers-test: every upward include form is refused and named, and downward ones pass"

@@ -4,6 +4,6 @@
 
 void initialiseEvaluationLayer()
 {
-    initialiseTablebaseLayer();
+    initialiseCoreLayer();
     initialiseEvaluation();
 }
