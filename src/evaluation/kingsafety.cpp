@@ -10,7 +10,7 @@
 #include "evaluation/evaluation.h"
 #include "evaluation/evaluationtables.h"
 
-EvalHashEntry evalHashTables[EVAL_HASH_THREADS][EVAL_HASH_ENTRIES];
+EvalHashEntry evalHashTables[MAX_SEARCH_THREADS][EVAL_HASH_ENTRIES];
 
 // Rows: king's file, inner adjacent file, outer adjacent file.
 enum ShelterFile { kingFile = 0, innerFile = 1, outerFile = 2 };

@@ -18,10 +18,9 @@ struct EvalHashEntry {
 
 constexpr int EVAL_HASH_ENTRIES = 0x80000;
 constexpr uint64_t EVAL_HASH_MASK = 0x7ffff;
-constexpr int EVAL_HASH_THREADS = MAX_SEARCH_THREADS;
 
 // One shelter cache per search thread; a search context points at its own.
-extern EvalHashEntry evalHashTables[EVAL_HASH_THREADS][EVAL_HASH_ENTRIES];
+extern EvalHashEntry evalHashTables[MAX_SEARCH_THREADS][EVAL_HASH_ENTRIES];
 
 // Shelter tables by the pawn's rank counted from the king's side (1 = second
 // rank, 0 = no pawn on the file); rows: king's file, inner adjacent file

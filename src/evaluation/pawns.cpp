@@ -7,7 +7,7 @@
 #include "evaluation/evaluation.h"
 #include "evaluation/evaluationtables.h"
 
-PawnHashEntry pawnHashTables[PAWN_HASH_THREADS][PAWN_HASH_ENTRIES];
+PawnHashEntry pawnHashTables[MAX_SEARCH_THREADS][PAWN_HASH_ENTRIES];
 
 #define S(op, eg) ((op) + (eg)*65536)
 

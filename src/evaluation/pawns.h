@@ -24,10 +24,9 @@ struct PawnHashEntry {
 
 constexpr int PAWN_HASH_ENTRIES = 65536;
 constexpr uint64_t PAWN_HASH_MASK = 0xffff;
-constexpr int PAWN_HASH_THREADS = MAX_SEARCH_THREADS;
 
 // One cache per search thread; a search context points at its own.
-extern PawnHashEntry pawnHashTables[PAWN_HASH_THREADS][PAWN_HASH_ENTRIES];
+extern PawnHashEntry pawnHashTables[MAX_SEARCH_THREADS][PAWN_HASH_ENTRIES];
 
 // Penalty of a weak pawn by kind and file: rows backward on a closed file,
 // backward on an open file, isolated on a closed file, isolated on an open file.

@@ -377,13 +377,12 @@ static const char* findBefore(const char* from, const char* end, char c)
     return from < end ? (const char*)memchr(from, c, (size_t)(end - from)) : nullptr;
 }
 
-void readTag(const char* text, const char* name, char* value)
+// readTag within the tag section [text, end): a tag-like text in a comment
+// or the move text is none.
+static void readTagInSection(const char* text, const char* end, const char* name, char* value)
 {
     value[0] = 0;
-    // 1. Only the tag section holds tags: a tag-like text in a comment or
-    //    the move text is none.
-    const char* end = findTagSectionEnd(text);
-    // 2. The first "[" followed, blanks aside, by the name.
+    // 1. The first "[" followed, blanks aside, by the name.
     size_t nameLength = strlen(name);
     const char* at = findBefore(text, end, '[');
     const char* afterName = nullptr;
@@ -396,7 +395,7 @@ void readTag(const char* text, const char* name, char* value)
     }
     if (afterName == nullptr)
         return;
-    // 3. The opening quote, then the first quote followed, blanks aside, by "]".
+    // 2. The opening quote, then the first quote followed, blanks aside, by "]".
     const char* open = findBefore(afterName, end, '"');
     if (open == nullptr)
         return;
@@ -409,12 +408,17 @@ void readTag(const char* text, const char* name, char* value)
     }
     if (close == nullptr)
         return;
-    // 4. The characters between, cut to 255.
+    // 3. The characters between, cut to 255.
     size_t length = (size_t)(close - open - 1);
     if (length > PGN_TAG_SIZE - 1)
         length = PGN_TAG_SIZE - 1;
     memcpy(value, open + 1, length);
     value[length] = 0;
+}
+
+void readTag(const char* text, const char* name, char* value)
+{
+    readTagInSection(text, findTagSectionEnd(text), name, value);
 }
 
 // A FEN of four fields (as EPD writes a position) or five gets the missing
@@ -445,8 +449,9 @@ int parseGame(const char* text, GameRecord* record)
 static int parseGameText(const char* text, GameRecord* record, MoveTextNotes* notes)
 {
     // 1. The value of every known tag, empty when the tag section lacks it.
+    const char* moves = findTagSectionEnd(text);
     for (int i = 0; i < PGN_TAG_COUNT; i++)
-        readTag(text, pgnTagNames[i], record->tagValues[i]);
+        readTagInSection(text, moves, pgnTagNames[i], record->tagValues[i]);
     // 2. No move text and no move node yet.
     record->moveText = nullptr;
     record->firstNode = nullptr;
@@ -476,7 +481,6 @@ static int parseGameText(const char* text, GameRecord* record, MoveTextNotes* no
     }
     // 4. The move text is what follows the tag section, with or without a
     //    blank line between; a game of tags alone has none.
-    const char* moves = findTagSectionEnd(text);
     record->moveText = copyText(moves, strlen(moves));
     trimWhitespace(record->moveText);
     if (record->moveText[0] == 0) {

@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <cstdlib>
+#include <type_traits>
 
 #include "core/io.h"
 #include "core/tools.h"
@@ -16,6 +17,14 @@
 
 SearchContext searchThreadContexts[MAX_SEARCH_THREADS];
 pthread_t searchThreadHandles[MAX_SEARCH_THREADS];
+
+// Slot i takes row i of every per-thread table, so each has a row a slot.
+static_assert(std::extent_v<decltype(pawnHashTables)> == MAX_SEARCH_THREADS &&
+              std::extent_v<decltype(evalHashTables)> == MAX_SEARCH_THREADS &&
+              std::extent_v<decltype(historyValueTables)> == MAX_SEARCH_THREADS &&
+              std::extent_v<decltype(historyTryTables)> == MAX_SEARCH_THREADS &&
+              std::extent_v<decltype(historyHitTables)> == MAX_SEARCH_THREADS);
+
 SearchTask* currentTask = nullptr;
 
 // Slot i has a thread that has not been joined yet. Touched only by the

@@ -19,8 +19,8 @@ namespace {
 
 PackedScore S(int opening, int endgame) { return packScore(opening, endgame); }
 
-PawnHashEntry* pawnCache() { return pawnHashTables[PAWN_HASH_THREADS - 1]; }
-EvalHashEntry* shelterCache() { return evalHashTables[PAWN_HASH_THREADS - 1]; }
+PawnHashEntry* pawnCache() { return pawnHashTables[MAX_SEARCH_THREADS - 1]; }
+EvalHashEntry* shelterCache() { return evalHashTables[MAX_SEARCH_THREADS - 1]; }
 
 int evaluateFen(const char* fen, EvaluationState* state)
 {

@@ -333,7 +333,7 @@ TEST(PawnStructure, BlockedPawnsCountAnyManInFront)
 // The cache
 // ---------------------------------------------------------------------------
 
-PawnHashEntry* testCache() { return pawnHashTables[PAWN_HASH_THREADS - 1]; }
+PawnHashEntry* testCache() { return pawnHashTables[MAX_SEARCH_THREADS - 1]; }
 
 TEST(PawnCache, SamePawnsWithOtherPiecesReadTheStoredEntry)
 {

@@ -884,12 +884,14 @@ TEST_F(PgnScratch, ExportedFormsReadAsTheirPlainForms)
             const GameRecord* plainGame = plainGames[i];
             EXPECT_EQ(describeLine(form->firstNode), describeLine(plainGame->firstNode))
                 << pair << " game " << i + 1;
-            // Every tag alike, but the Site that holds a brace in the forms.
+            // Every tag alike; a Site of the forms holds a brace the plain
+            // form leaves out.
             for (int tag = 0; tag < PGN_TAG_COUNT; tag++) {
-                if (tag != siteTag) {
-                    EXPECT_STREQ(form->tagValues[tag], plainGame->tagValues[tag])
-                        << pair << " game " << i + 1 << " tag " << pgnTagNames[tag];
-                }
+                std::string value = form->tagValues[tag];
+                if (tag == siteTag && value.find('{') != std::string::npos)
+                    value.erase(value.find('{'), 1);
+                EXPECT_EQ(value, plainGame->tagValues[tag])
+                    << pair << " game " << i + 1 << " tag " << pgnTagNames[tag];
             }
             if (!extracted.empty()) {
                 ASSERT_EQ(extracted.size(), formGames.size()) << pair;
@@ -897,8 +899,9 @@ TEST_F(PgnScratch, ExportedFormsReadAsTheirPlainForms)
                     << pair << " game " << i + 1;
             }
         }
-        EXPECT_STREQ(formGames[1]->tagValues[siteTag],
-                     pair == std::string("exported-games") ? "Hall {A" : "");
+        // The brace stands in a quoted value of the forms, in game 2 or 3.
+        EXPECT_STREQ(formGames[pair == std::string("exported-games") ? 1 : 2]->tagValues[siteTag],
+                     "Hall {A");
         deleteGameRecords(formGames);
         deleteGameRecords(plainGames);
     }

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
-#include <type_traits>
 #include <vector>
 
 #include "build_budget.h"
@@ -88,25 +87,6 @@ class SearchThreads : public testing::Test {
 };
 
 } // namespace
-
-TEST(SearchThreadLimit, EveryPerThreadTableHasARowForEverySlot)
-{
-    // Thread i indexes row i of each: raising the limit must grow them all.
-    const struct {
-        const char* table;
-        size_t rows;
-    } tables[] = {
-        {"searchThreadContexts", std::extent_v<decltype(searchThreadContexts)>},
-        {"searchThreadHandles", std::extent_v<decltype(searchThreadHandles)>},
-        {"historyValueTables", std::extent_v<decltype(historyValueTables)>},
-        {"historyTryTables", std::extent_v<decltype(historyTryTables)>},
-        {"historyHitTables", std::extent_v<decltype(historyHitTables)>},
-        {"pawnHashTables", std::extent_v<decltype(pawnHashTables)>},
-        {"evalHashTables", std::extent_v<decltype(evalHashTables)>},
-    };
-    for (const auto& t : tables)
-        EXPECT_EQ(t.rows, (size_t)MAX_SEARCH_THREADS) << t.table;
-}
 
 TEST_F(SearchThreads, TheTasksThreadCountIsClampedToOneToFour)
 {
